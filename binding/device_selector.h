@@ -31,11 +31,11 @@ class CDeviceSelector final : public ITabSelector {
     // The selected device's tab is about to be hidden: close the pop-up windows, end an input capture
     // and a macro recording, re-enable what a capture disabled.
     std::function<void()> leaveCurrentDevice;
+    // Whether lighting can be synchronised: more than one device is shown.
+    std::function<void(bool available)> setSyncAvailable;
     // A device's tab is hidden, selected or not, shown until now or hidden by its own link watch: what
     // its page takes from the keyboards and mice ends with it.
     std::function<void(int index)> tabHidden;
-    // Whether lighting can be synchronised: more than one device is shown.
-    std::function<void(bool available)> setSyncAvailable;
   };
 
   // Finds its controls by name under `root` (the main window); the window outlives the selector.
