@@ -19,8 +19,8 @@
 
 #include "devices/mouse_keys.h"
 #include "tests/devices/mouse_page_fixture.h"
+#include "tests/editors/shown_page.h"
 #include "tests/support/input_event_pipe.h"
-#include "ui/notify_pump.h"
 
 namespace nimbel {
 namespace {
@@ -275,21 +275,13 @@ TEST_F(MacroControlUiTest, TheLockKeysAreRecordedFromTheWindow) {
 
 // The page shown as a window of its own, its controls' notifications reaching the editor as the main
 // window routes them.
-class ShownMacroEditorTest : public MacroControlUiTest, public INotifyUI {
+class ShownMacroEditorTest : public MacroControlUiTest {
  protected:
   static constexpr int kMacroSubPage = 5;
 
   void SetUp() override {
     MacroControlUiTest::SetUp();
-    pump_.Attach(paged_.Page());
-    paged_.Device().SelectSettingsTab(kMacroSubPage);
-    paged_.Page()->show();
-    paged_.Page()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(paged_.Page()));
-  }
-  void Notify(TNotifyUI& msg) override {
-    editor_.HandleNotification(msg);
-    Settle(paged_.Device());
+    ASSERT_TRUE(shown_.Show(kMacroSubPage));
   }
   QLineEdit* Delay(int row) {
     QWidget* widget = List()->itemWidget(List()->item(row));
@@ -308,7 +300,7 @@ class ShownMacroEditorTest : public MacroControlUiTest, public INotifyUI {
     QApplication::processEvents();
   }
 
-  CNotifyPump pump_{this};
+  editors_test::ShownPage shown_{paged_, [this](const TNotifyUI& msg) { editor_.HandleNotification(msg); }};
 };
 
 TEST_F(ShownMacroEditorTest, DelaysTypedRowAfterRowAndLeftWithTabAreAllKept) {

@@ -14,8 +14,8 @@
 
 #include "devices/mouse_page.h"
 #include "tests/devices/mouse_page_fixture.h"
+#include "tests/editors/shown_page.h"
 #include "ui/control_factory.h"
-#include "ui/notify_pump.h"
 #include "ui/resource_manager.h"
 
 namespace nimbel {
@@ -181,22 +181,14 @@ TEST_F(MouseKeysEditorTest, APatternKeyFiresTheFirstPatternUnlessAnotherIsChosen
 
 // The page shown as a window of its own on the buttons' sub-page, its controls' notifications reaching the
 // editor as the main window routes them.
-class ShownKeysEditorTest : public MouseKeysEditorTest, public INotifyUI {
+class ShownKeysEditorTest : public MouseKeysEditorTest {
  protected:
   static constexpr int kButtonsSubPage = 2;
 
   void SetUp() override {
     MouseKeysEditorTest::SetUp();
-    pump_.Attach(paged_.Page());
-    paged_.Device().SelectSettingsTab(kButtonsSubPage);
-    paged_.Page()->show();
-    paged_.Page()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(paged_.Page()));
+    ASSERT_TRUE(shown_.Show(kButtonsSubPage));
     QApplication::processEvents();
-  }
-  void Notify(TNotifyUI& msg) override {
-    editor_.HandleNotification(msg);
-    Settle(paged_.Device());
   }
 
   void ClickButton(const QString& name) {
@@ -237,7 +229,7 @@ class ShownKeysEditorTest : public MouseKeysEditorTest, public INotifyUI {
     return checked;
   }
 
-  CNotifyPump pump_{this};
+  editors_test::ShownPage shown_{paged_, [this](const TNotifyUI& msg) { editor_.HandleNotification(msg); }};
 };
 
 TEST_F(ShownKeysEditorTest, TheKeyFieldTakesOneKeyOrOneCombinationAndEscCancels) {
