@@ -43,6 +43,9 @@ class KindDevice : public IProfileApplyTarget {
   virtual void PageBuilt() {}
   // Texts the page composes itself (not by text id) are composed again in the new language.
   virtual void LanguageChanged() {}
+  // The page leaves the user (its tab hides, the system sleeps, the program ends): whatever it takes
+  // from the keyboards and mice, a macro recording, ends and lets them go.
+  virtual void EndInputCapture() {}
 
   // The device takes the profile its bar selects: loads it, shows it, writes it to the device.
   virtual void TakeSelectedProfile() = 0;

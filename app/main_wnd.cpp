@@ -98,6 +98,9 @@ CMainWnd::CMainWnd(Options options)
   selectorHooks.leaveCurrentDevice = [this] {
     for (const auto& device : devices_) device->Device().CloseChildWindows();
   };
+  selectorHooks.tabHidden = [this](int index) {
+    if (KindDevice* device = DeviceOfTab(index)) device->EndInputCapture();
+  };
   selector_ = std::make_unique<CDeviceSelector>(root_, std::move(selectorHooks));
   factory_ = std::make_unique<DeviceFactory>(
       this, root_, *selector_, KindDeviceHooks{[this](int tab) { MarkFunctionTabOf(tab); }},
@@ -327,6 +330,7 @@ bool CMainWnd::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainWnd::Exit() {
   exitRequested_ = true;
+  EndInputCaptures();
   CloseModalWindows();
   hide();
   // Leaves the modal loops too; any box opened on the way back out returns at once.
@@ -351,6 +355,12 @@ void CMainWnd::StopWorkerThreads() {
 
 void CMainWnd::Suspend() {
   SetSystemAwake(false);
+  // A keyboard grabbed for a recording would stay grabbed over the sleep, with nobody at the window.
+  EndInputCaptures();
+}
+
+void CMainWnd::EndInputCaptures() {
+  for (const auto& device : devices_) device->EndInputCapture();
 }
 
 void CMainWnd::Resume() {
@@ -459,6 +469,15 @@ void CMainWnd::ShowUpgradePrompt() {
 }
 
 // Routed operations.
+
+KindDevice* CMainWnd::DeviceOfTab(int index) const {
+  const CDeviceOptionUI* tab = selector_ != nullptr ? selector_->Tab(index) : nullptr;
+  if (tab == nullptr) return nullptr;
+  for (const auto& device : devices_) {
+    if (device->Device().TabItem() == tab) return device.get();
+  }
+  return nullptr;
+}
 
 CVelquorUSBDevice* CMainWnd::CurrentDevice() const {
   if (selector_ == nullptr) return nullptr;

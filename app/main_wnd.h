@@ -133,6 +133,8 @@ class CMainWnd final : public CMessageWindow,
 
   // The first shown and selected device: the one routed operations act on; null when none.
   CVelquorUSBDevice* CurrentDevice() const;
+  // The device whose tab is at `index` of the selector; null for none.
+  KindDevice* DeviceOfTab(int index) const;
   std::span<const std::unique_ptr<KindDevice>> Devices() const { return devices_; }
   CDeviceSelector* Selector() const { return selector_.get(); }
   const WorkerTable& Workers() const { return workers_; }
@@ -191,6 +193,8 @@ class CMainWnd final : public CMessageWindow,
 
   // The close button: to the notification area, or minimised when the desktop has none.
   void PutAway();
+  // Every page's recording ends and lets the keyboards go.
+  void EndInputCaptures();
   void ShowNoDeviceLink(bool show);
   void ShowUpgradePrompt();
   void OnExitCommand();

@@ -55,7 +55,7 @@ class MouseKindDevice final : public KindDevice {
     });
     // The key panel offers the library's macros, and the keys' descriptions name them.
     QObject::connect(&macros_, &CMacroControlUI::LibraryChanged, &macros_, [this] {
-      keys_.Panel().FillMacroList(macros_.MacroNames());
+      keys_.MacrosChanged(macros_.MacroNames());
       mouse_.MacrosChanged();
     });
   }
@@ -89,6 +89,7 @@ class MouseKindDevice final : public KindDevice {
     keys_.ProfileApplied();
   }
   void LanguageChanged() override { keys_.LanguageChanged(); }
+  void EndInputCapture() override { macros_.EndRecordingOnLeave(); }
 
  private:
   // A sub-page the user picked on the page: the window's function tabs follow.

@@ -178,6 +178,7 @@ void CDeviceSelector::HideTab(int index) {
       }
     }
   }
+  if (hooks_.tabHidden) hooks_.tabHidden(index);
   ShowTab(index, false, false);
   if (other >= 0) ShowTab(other, true, true);
 }

@@ -33,6 +33,9 @@ class CDeviceSelector final : public ITabSelector {
     std::function<void()> leaveCurrentDevice;
     // Whether lighting can be synchronised: more than one device is shown.
     std::function<void(bool available)> setSyncAvailable;
+    // A device's tab is hidden, selected or not, shown until now or hidden by its own link watch: what
+    // its page takes from the keyboards and mice ends with it.
+    std::function<void(int index)> tabHidden;
   };
 
   // Finds its controls by name under `root` (the main window); the window outlives the selector.

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <array>
 
@@ -41,6 +42,24 @@ constexpr std::array<const char*, 2> kWheelDirections{"mouse_key_up_Swing", "mou
 constexpr std::array<const char*, kMacroRepeatCountMode + 1> kMacroRepeatModes{
     "macro_repeat_mode_0", "macro_repeat_mode_1", "macro_repeat_mode_2", "macro_repeat_mode_3",
     "macro_repeat_mode_count"};
+
+// Esc ends the key field's capture without taking a key.
+constexpr ScanCode kEscapeKey{0x01, false};
+// Both hands' modifiers share one option each: Ctrl, Shift, Alt, Win.
+constexpr std::size_t kModifiersPerHand = kModifierRows / 2;
+// The number fields: digits only, as many as the largest number they hold has.
+constexpr std::array<const char*, 9> kNumberEdits{
+    kSwingCountEdit, kSwingDelayEdit,   kSwingSpeedEdit, kWheelCountEdit, kWheelDelayEdit,
+    kWheelSpeedEdit, kFireIntervalEdit, kFireCountEdit,  kMacroCountEdit,
+};
+constexpr int kMaxNumberDigits = 3;
+
+// The key of a key event as the key tables know it; none without a native scan code.
+std::optional<PcKey> PcKeyOf(const QKeyEvent& key) {
+  const quint32 native = key.nativeScanCode();
+  if (native < kEvdevToNativeScanCode) return std::nullopt;
+  return PcKeyOfEvdev(static_cast<std::uint16_t>(native - kEvdevToNativeScanCode));
+}
 
 QString IdText(std::string_view id) {
   return QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
@@ -86,17 +105,23 @@ void CKeySetControlUI::BindControls(QWidget* root) {
   FillNamedItems(Combo(kCombinationCombo), IdsOf(CombinationKeyTable()));
   FillNamedItems(Combo(kMacroRepeatCombo), IdsOf(kMacroRepeatModes));
   for (int option = 0; option < kModifierOptionCount; ++option) {
-    // "None" is one of the options, and no option at all is a state of its own: the group is not
-    // exclusive by itself.
+    // Ctrl to Win combine, and no option at all is a state of its own: the panel keeps the options'
+    // states, not the group.
     if (auto* button = FindControl<QAbstractButton>(root_, Indexed(kModifierOption, option)))
       button->setAutoExclusive(false);
   }
-  if (auto* keyEdit = FindControl<QLineEdit>(root_, QLatin1String(kKeyEdit))) {
+  if (QLineEdit* keyEdit = KeyEdit()) {
     keyEdit->setReadOnly(true);
     keyEdit->installEventFilter(this);
   }
+  for (const char* name : kNumberEdits) {
+    if (auto* edit = FindControl<QLineEdit>(root_, QLatin1String(name))) {
+      edit->setValidator(new QRegularExpressionValidator(
+          QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kMaxNumberDigits)), edit));
+    }
+  }
   ResetFields();
-  EnableSaveButtons(false);
+  EnableSaveButtons(false, false);
   ShowEditor(false);
 }
 
@@ -123,8 +148,12 @@ void CKeySetControlUI::FillMacroList(const QStringList& names) {
   macroCount_ = static_cast<int>(names.size());
   if (QComboBox* combo = Combo(kMacroCombo)) {
     const ScopedNotifyBlocker quiet;
+    // The list changes by one macro at a time (added at the end, renamed, its actions edited); the
+    // device renumbers its keys when one is removed, and the key is then shown again.
+    const int chosen = combo->currentIndex();
     combo->clear();
     combo->addItems(names);
+    if (chosen >= 0 && chosen < combo->count()) combo->setCurrentIndex(chosen);
   }
   FillCategories();
 }
@@ -136,6 +165,8 @@ void CKeySetControlUI::FillPatternList(const QStringList& nameIds) {
 }
 
 void CKeySetControlUI::OpenKeyEditor(const KeyAssignment& assignment) {
+  // A capture begun for another key ends with it.
+  EndCapture();
   assignment_ = assignment;
   ShowAssignment(assignment_.current);
 }
@@ -156,11 +187,6 @@ void CKeySetControlUI::ShowAssignment(const KeyCode& half) {
 
 void CKeySetControlUI::ShowDefault() {
   ShowAssignment(assignment_.factory);
-}
-
-void CKeySetControlUI::ShowCurrent() {
-  ShowAssignment(assignment_.current);
-  EnableSaveButtons(false);
 }
 
 KeyAssignment CKeySetControlUI::BuildAssignment() {
@@ -215,7 +241,8 @@ void CKeySetControlUI::CategoryChosen() {
   const KeyFunction function = ReadFields().function;
   SelectCategoryPage(function);
   if (function != KeyFunction::kKeyboardKey) return;
-  SetModifier(-1);
+  modifiers_.reset();
+  ShowModifiers();
   keyUsage_ = 0;
   keyRow_.reset();
   ShowKeyName(keyRow_);
@@ -225,37 +252,91 @@ void CKeySetControlUI::RepeatModeChosen() {
   ShowMacroCountRow(ComboRow(kMacroRepeatCombo));
 }
 
-void CKeySetControlUI::SetModifier(int option) {
+void CKeySetControlUI::ToggleModifier(int option, bool on) {
+  if (option == 0) {
+    modifiers_ = on ? std::optional<std::uint8_t>(0) : std::nullopt;
+  } else if (on) {
+    modifiers_ = static_cast<std::uint8_t>(modifiers_.value_or(0) | ModifierBitOfOption(option));
+  } else {
+    const auto left = static_cast<std::uint8_t>(modifiers_.value_or(0) & ~ModifierBitsOfOption(option));
+    // A key without modifiers is the "none" option; with no key either, no option is chosen.
+    modifiers_ = left != 0 || keyUsage_ != 0 ? std::optional<std::uint8_t>(left) : std::nullopt;
+  }
+  ShowModifiers();
+}
+
+void CKeySetControlUI::ShowModifiers() const {
   const ScopedNotifyBlocker quiet;
-  for (int index = 0; index < kModifierOptionCount; ++index) {
-    if (auto* button = FindControl<QAbstractButton>(root_, Indexed(kModifierOption, index)))
-      button->setChecked(index == option);
+  for (int option = 0; option < kModifierOptionCount; ++option) {
+    auto* button = FindControl<QAbstractButton>(root_, Indexed(kModifierOption, option));
+    if (button == nullptr) continue;
+    button->setChecked(option == 0
+                           ? modifiers_ == 0
+                           : modifiers_.has_value() && (*modifiers_ & ModifierBitsOfOption(option)) != 0);
   }
 }
 
-int CKeySetControlUI::GetModifier() const {
-  for (int index = 0; index < kModifierOptionCount; ++index) {
-    const auto* button = FindControl<QAbstractButton>(root_, Indexed(kModifierOption, index));
-    if (button != nullptr && button->isChecked()) return index;
-  }
-  return -1;
+void CKeySetControlUI::BeginCapture() {
+  if (capturing_) return;
+  capturing_ = true;
+  beforeCapture_ = ReadFields();
+  pressedModifiers_ = 0;
+  heldModifiers_ = 0;
 }
 
-bool CKeySetControlUI::CaptureKey(ScanCode scan) {
-  if (!IsEditorShown() || ReadFields().function != KeyFunction::kKeyboardKey) return false;
-  const std::optional<std::size_t> row = ScanCodeRowOf(scan);
-  if (!row || KeyCodeTable()[*row].code.type != assignment_type::kKeyboard) return false;
+void CKeySetControlUI::EndCapture() {
+  capturing_ = false;
+  pressedModifiers_ = 0;
+  heldModifiers_ = 0;
+}
+
+bool CKeySetControlUI::CaptureKeyPress(const QKeyEvent& key) {
+  // A held key's repeats are not keys of their own.
+  if (key.isAutoRepeat()) return true;
+  const std::optional<PcKey> pcKey = PcKeyOf(key);
+  if (key.key() == Qt::Key_Escape || (pcKey && pcKey->scan == kEscapeKey)) {
+    ShowFields(beforeCapture_);
+    EndCapture();
+    return true;
+  }
+  const std::optional<std::size_t> row = pcKey ? ScanCodeRowOf(pcKey->scan) : std::nullopt;
+  // A key the tables do not know is swallowed rather than typed into the field.
+  if (!row || KeyCodeTable()[*row].code.type != assignment_type::kKeyboard) return true;
   if (*row < kModifierRows) {
-    SetModifier(1 + static_cast<int>(*row % (kModifierRows / 2)));
+    // A combination begins: its modifiers replace those the key had, and add up while it is pressed.
+    heldModifiers_ |= KeyCodeTable()[*row].code.p1;
+    pressedModifiers_ |= ModifierBitOfOption(1 + static_cast<int>(*row % kModifiersPerHand));
+    modifiers_ = pressedModifiers_;
     keyUsage_ = 0;
     keyRow_.reset();
   } else {
-    if (GetModifier() < 0) SetModifier(0);
+    // A key alone keeps the modifiers chosen with the options.
+    if (!modifiers_) modifiers_ = 0;
     keyUsage_ = KeyCodeTable()[*row].code.p2;
     keyRow_ = row;
   }
+  ShowModifiers();
   ShowKeyName(keyRow_);
+  if (*row >= kModifierRows) {
+    EndCapture();
+    emit KeyCaptured();
+  }
   return true;
+}
+
+bool CKeySetControlUI::CaptureKeyRelease(const QKeyEvent& key) {
+  if (key.isAutoRepeat()) return true;
+  const std::optional<PcKey> pcKey = PcKeyOf(key);
+  const std::optional<std::size_t> row = pcKey ? ScanCodeRowOf(pcKey->scan) : std::nullopt;
+  if (!row || *row >= kModifierRows) return true;
+  heldModifiers_ &= static_cast<std::uint8_t>(~KeyCodeTable()[*row].code.p1);
+  if (heldModifiers_ == 0 && pressedModifiers_ != 0) TakeModifiersAlone();
+  return true;
+}
+
+void CKeySetControlUI::TakeModifiersAlone() {
+  EndCapture();
+  emit KeyCaptured();
 }
 
 void CKeySetControlUI::ShowEditor(bool shown) {
@@ -269,27 +350,42 @@ bool CKeySetControlUI::IsEditorShown() const {
 
 bool CKeySetControlUI::IsCompleteChoice() const {
   const KeySetFields fields = ReadFields();
-  return fields.function != KeyFunction::kKeyboardKey || fields.keyUsage != 0 || fields.modifierOption >= 0;
+  return fields.function != KeyFunction::kKeyboardKey || fields.keyUsage != 0 || fields.modifiers.has_value();
 }
 
-void CKeySetControlUI::EnableSaveButtons(bool enabled) {
-  for (const char* name : {kSaveButton, kCancelButton, kWriteAllButton}) {
-    if (auto* button = FindControl(root_, QLatin1String(name))) button->setEnabled(enabled);
+void CKeySetControlUI::EnableSaveButtons(bool savable, bool undoable) {
+  if (auto* save = FindControl(root_, QLatin1String(kSaveButton))) save->setEnabled(savable);
+  for (const char* name : {kCancelButton, kWriteAllButton}) {
+    if (auto* button = FindControl(root_, QLatin1String(name))) button->setEnabled(savable || undoable);
   }
 }
 
 bool CKeySetControlUI::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-  const auto* key = static_cast<QKeyEvent*>(event);
-  // The field takes every key while it has the focus, Tab included: any key may be what the button is
-  // to send. A key the tables do not know is swallowed too rather than typed into the field.
-  const quint32 native = key->nativeScanCode();
-  if (native >= kEvdevToNativeScanCode) {
-    const std::optional<PcKey> pcKey =
-        PcKeyOfEvdev(static_cast<std::uint16_t>(native - kEvdevToNativeScanCode));
-    if (pcKey && CaptureKey(pcKey->scan)) emit KeyCaptured();
+  const auto onKeyPage = [this] {
+    return IsEditorShown() && ReadFields().function == KeyFunction::kKeyboardKey;
+  };
+  switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonPress:
+      BeginCapture();
+      break;
+    case QEvent::FocusOut:
+      // A combination left half pressed is no choice: the field shows what it showed before.
+      if (capturing_ && pressedModifiers_ != 0) ShowFields(beforeCapture_);
+      EndCapture();
+      break;
+    case QEvent::KeyPress:
+      // While capturing, the field takes every key, Tab included: any key may be what the button is to
+      // send. Afterwards keys do what they do elsewhere (Tab moves on, Esc leaves).
+      if (capturing_ && onKeyPage()) return CaptureKeyPress(*static_cast<QKeyEvent*>(event));
+      break;
+    case QEvent::KeyRelease:
+      if (capturing_ && onKeyPage()) return CaptureKeyRelease(*static_cast<QKeyEvent*>(event));
+      break;
+    default:
+      break;
   }
-  return true;
+  return QObject::eventFilter(watched, event);
 }
 
 KeySetFields CKeySetControlUI::ReadFields() const {
@@ -307,7 +403,7 @@ KeySetFields CKeySetControlUI::ReadFields() const {
   fields.sensitivityRow = ComboRow(kSensitivityCombo);
   fields.fireInterval = EditNumber(kFireIntervalEdit);
   fields.fireCount = EditNumber(kFireCountEdit);
-  fields.modifierOption = GetModifier();
+  fields.modifiers = modifiers_;
   fields.keyUsage = keyUsage_;
   fields.keyRow = keyRow_;
   fields.mediaRow = ComboRow(kMediaCombo);
@@ -334,7 +430,8 @@ void CKeySetControlUI::ShowFields(const KeySetFields& fields) {
   SelectComboRow(kSensitivityCombo, fields.sensitivityRow);
   SetEditNumber(kFireIntervalEdit, fields.fireInterval);
   SetEditNumber(kFireCountEdit, fields.fireCount);
-  SetModifier(fields.modifierOption);
+  modifiers_ = fields.modifiers;
+  ShowModifiers();
   keyUsage_ = fields.keyUsage;
   keyRow_ = fields.keyRow;
   ShowKeyName(keyRow_);
@@ -377,8 +474,12 @@ void CKeySetControlUI::SetEditNumber(const char* name, int value) const {
   edit->setText(QString::number(value));
 }
 
+QLineEdit* CKeySetControlUI::KeyEdit() const {
+  return FindControl<QLineEdit>(root_, QLatin1String(kKeyEdit));
+}
+
 void CKeySetControlUI::ShowKeyName(const std::optional<std::size_t>& row) const {
-  auto* edit = FindControl<QLineEdit>(root_, QLatin1String(kKeyEdit));
+  QLineEdit* edit = KeyEdit();
   if (edit == nullptr) return;
   const ScopedNotifyBlocker quiet;
   edit->setText(row ? CResourceManager::Instance().Text(IdText(KeyCodeTable()[*row].nameId)) : QString());

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class QLineEdit;
 
 namespace nimbel {
 
@@ -61,16 +62,18 @@ class CKeySetControlUI : public QObject {
 
   // Finds the panel's controls under `root` and fills its drop-downs.
   void BindControls(QWidget* root);
-  // The macro category lists these, in library order; without macros it is not offered.
+  // The macro category lists these, in library order; without macros it is not offered. The macro
+  // chosen for the key stays chosen: a library change edits the list, it does not choose again.
   void FillMacroList(const QStringList& names);
   // The shooting-pattern category lists these, as language text ids; without patterns it is not offered.
   void FillPatternList(const QStringList& nameIds);
 
   // The key to edit: both halves kept, the current one shown.
   void OpenKeyEditor(const KeyAssignment& assignment);
+  // The key as the panel last opened or built it.
+  const KeyAssignment& Assignment() const { return assignment_; }
   void ShowAssignment(const KeyCode& half);
   void ShowDefault();
-  void ShowCurrent();
   // The fields as the new current half; a code the user did not change comes back as it was.
   KeyAssignment BuildAssignment();
   void ResetFields();
@@ -79,23 +82,25 @@ class CKeySetControlUI : public QObject {
   void CategoryChosen();
   // The user chose a macro repeat mode: the repeat count is asked for only for the counted mode.
   void RepeatModeChosen();
-  // Option 0-4 (none, Ctrl, Shift, Alt, Win), or -1 for none selected.
-  void SetModifier(int option);
-  int GetModifier() const;
-  // A key pressed in the key field; true when the keyboard-key page took it (the fields changed).
-  bool CaptureKey(ScanCode scan);
+  // The user chose (on) or left (off) modifier option 0-4 (none, Ctrl, Shift, Alt, Win): Ctrl to Win
+  // add to the modifiers or take their bits away, none clears them.
+  void ToggleModifier(int option, bool on);
+  // The modifier bits the keyboard-key page holds; none while no option is chosen.
+  std::optional<std::uint8_t> Modifiers() const { return modifiers_; }
   void ShowEditor(bool shown);
   // The captured key's name in the language now chosen.
   void Retranslate() { ShowKeyName(keyRow_); }
   bool IsEditorShown() const;
   // False while the keyboard-key page has neither a key nor a modifier: the user has not pressed one yet.
   bool IsCompleteChoice() const;
-  // Save, cancel and write-all are offered once there is something to save or undo.
-  void EnableSaveButtons(bool enabled);
+  // Save is offered while the fields show a choice that is not stored; undo and write-all while there is
+  // something to save or to undo.
+  void EnableSaveButtons(bool savable, bool undoable);
   // The numbers of the edits held to what the mouse stores, shown as they now are.
   void ShowClampedFields();
 
-  // Emitted when the user pressed a key in the key field and the panel took it, so it is saved.
+  // Emitted when the user pressed a key, or a combination, in the key field and the panel took it, so it
+  // is saved.
   Q_SIGNAL void KeyCaptured();
 
  protected:
@@ -111,8 +116,17 @@ class CKeySetControlUI : public QObject {
   int EditNumber(const char* name) const;
   void SetEditNumber(const char* name, int value) const;
   void ShowKeyName(const std::optional<std::size_t>& row) const;
+  void ShowModifiers() const;
   void ShowMacroCountRow(int repeatMode) const;
+  QLineEdit* KeyEdit() const;
 
+  // The key field takes one key, or one combination, each time it is entered or clicked.
+  void BeginCapture();
+  void EndCapture();
+  bool CaptureKeyPress(const QKeyEvent& key);
+  bool CaptureKeyRelease(const QKeyEvent& key);
+  // A combination's modifiers held and let go without a key are the key's new function.
+  void TakeModifiersAlone();
   QPointer<QWidget> root_;
   KeyAssignment assignment_;
   // What the panel last showed and for which code: saving unchanged fields keeps that code as it was.
@@ -121,6 +135,13 @@ class CKeySetControlUI : public QObject {
   // The keyboard-key page's captured key (its usage and row), kept apart from the key field's text.
   std::uint8_t keyUsage_ = 0;
   std::optional<std::size_t> keyRow_;
+  std::optional<std::uint8_t> modifiers_;
+  // While the key field captures: the fields before it began (Esc brings them back), the modifiers
+  // pressed since, and those still held down.
+  bool capturing_ = false;
+  KeySetFields beforeCapture_;
+  std::uint8_t pressedModifiers_ = 0;
+  std::uint8_t heldModifiers_ = 0;
   int macroCount_ = 0;
   int patternCount_ = 0;
 };

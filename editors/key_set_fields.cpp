@@ -3,7 +3,6 @@
 #include "editors/key_set_fields.h"
 
 #include <algorithm>
-#include <bit>
 #include <span>
 
 namespace nimbel {
@@ -63,17 +62,6 @@ std::optional<std::size_t> KeyRowOfUsage(std::uint8_t usage) {
   return static_cast<std::size_t>(row - table.begin());
 }
 
-// No modifier shows option 0; two modifiers at once have no option.
-int ModifierOptionOf(std::uint8_t bits) {
-  if (bits == 0) return 0;
-  if (!std::has_single_bit(bits)) return -1;
-  return 1 + std::countr_zero(bits) % kModifiersPerHand;
-}
-
-std::uint8_t ModifierBitOf(int option) {
-  return option <= 0 ? 0 : Byte(1 << (option - 1));
-}
-
 void ShowKeyboardCode(const AssignmentCode& code, KeySetFields& fields) {
   if (const auto shortcut = RowOf(CombinationKeyTable(), code)) {
     fields.function = KeyFunction::kCombinationKey;
@@ -83,7 +71,7 @@ void ShowKeyboardCode(const AssignmentCode& code, KeySetFields& fields) {
   fields.function = KeyFunction::kKeyboardKey;
   fields.keyRow = KeyRowOfUsage(code.p2);
   fields.keyUsage = code.p2;
-  fields.modifierOption = ModifierOptionOf(code.p1);
+  fields.modifiers = code.p1;
 }
 
 AssignmentCode MacroCode(const KeySetFields& fields, const AssignmentCode& current, int macroCount) {
@@ -107,6 +95,15 @@ AssignmentCode WheelCode(const Movement& wheel) {
 }
 
 }  // namespace
+
+std::uint8_t ModifierBitOfOption(int option) {
+  return option <= 0 || option >= kModifierOptionCount ? 0 : Byte(1 << (option - 1));
+}
+
+std::uint8_t ModifierBitsOfOption(int option) {
+  const std::uint8_t left = ModifierBitOfOption(option);
+  return Byte(left | left << kModifiersPerHand);
+}
 
 std::optional<KeySetFields> FieldsOfCode(const AssignmentCode& code, const AssignmentCode& defaultCode,
                                          KeySetFields fields) {
@@ -188,7 +185,6 @@ KeySetFields ClampFields(KeySetFields fields) {
   fields.sensitivityRow = std::clamp(fields.sensitivityRow, 0, LastRow(SensitivityTable()));
   fields.fireInterval = std::clamp(fields.fireInterval, 0, kByteMax);
   fields.fireCount = std::clamp(fields.fireCount, 0, kByteMax);
-  fields.modifierOption = std::clamp(fields.modifierOption, -1, kModifierOptionCount - 1);
   if (fields.keyRow && *fields.keyRow >= kKeyCodeRows) fields.keyRow.reset();
   fields.mediaRow = std::clamp(fields.mediaRow, 0, LastRow(MediaTable()));
   fields.systemRow = std::clamp(fields.systemRow, 0, LastRow(SystemTable()));
@@ -218,7 +214,7 @@ AssignmentCode CodeOfFields(const KeySetFields& unclamped, const AssignmentCode&
     case KeyFunction::kRapidFire:
       return {kRapidFire, Byte(fields.fireInterval), Byte(fields.fireCount)};
     case KeyFunction::kKeyboardKey:
-      return {kKeyboard, ModifierBitOf(fields.modifierOption), fields.keyUsage};
+      return {kKeyboard, fields.modifiers.value_or(0), fields.keyUsage};
     case KeyFunction::kMedia:
       return row(MediaTable(), fields.mediaRow);
     case KeyFunction::kSystem:

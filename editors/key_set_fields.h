@@ -27,8 +27,13 @@ enum class KeyFunction : int {
 };
 inline constexpr int kKeyFunctionCount = 12;
 
-// Modifier options of the keyboard-key page: none, Ctrl, Shift, Alt, Win; -1 when none is selected.
+// Modifier options of the keyboard-key page: none, Ctrl, Shift, Alt, Win. Ctrl to Win may be chosen
+// together; none clears them.
 inline constexpr int kModifierOptionCount = 5;
+// The modifier bits an option stands for: its left-hand and its right-hand bit.
+std::uint8_t ModifierBitsOfOption(int option);
+// The bit an option adds when the user chooses it: the left-hand one.
+std::uint8_t ModifierBitOfOption(int option);
 // Repeat modes of the macro category: 0-3 go to the mouse as they are; 4 repeats a number of times.
 inline constexpr int kMacroRepeatCountMode = 4;
 
@@ -59,9 +64,10 @@ struct KeySetFields {
   int sensitivityRow = 0;
   int fireInterval = 50;
   int fireCount = 2;
-  // The keyboard-key page: the modifier option and the captured key's usage (0 for none); the key's
-  // row in the key table names it (none for a usage without a row).
-  int modifierOption = -1;
+  // The keyboard-key page: the modifier bits as the code carries them (none when no option is chosen,
+  // 0 for the "none" option) and the captured key's usage (0 for none); the key's row in the key table
+  // names it (none for a usage without a row).
+  std::optional<std::uint8_t> modifiers;
   std::uint8_t keyUsage = 0;
   std::optional<std::size_t> keyRow;
   int mediaRow = 0;

@@ -42,6 +42,7 @@ constexpr const char* kNameBlank = "message_text_5_1";
 constexpr const char* kNameStartsWithSpace = "message_text_5_2";
 constexpr const char* kCannot = "message_text_32";
 constexpr const char* kMacroFull = "message_text_17";
+constexpr const char* kFixedDelayRaised = "message_text_31";
 constexpr const char* kCaptureRefused = "macro_capture_refused_text";
 // Items of the recording source: this window, or every keyboard and mouse.
 constexpr int kSystemSource = 1;
@@ -81,10 +82,6 @@ constexpr std::array<MouseButtonName, 5> kMouseButtons{{
     {0x10, "mouse_key_forward"},
     {0x08, "mouse_key_back"},
 }};
-
-bool IsLockKey(int key) {
-  return key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock;
-}
 
 // The mouse-button table's bit of a Qt button; 0 for a button it has none for.
 int MouseButtonBit(Qt::MouseButton button) {
@@ -371,7 +368,11 @@ void CMacroControlUI::EnableMacroControls(bool enabled) {
 void CMacroControlUI::ShowEvents() {
   QListWidget* list = EventList();
   if (list == nullptr) return;
+  // The rows' edits lose the focus while the rows are taken down: the events already hold what they
+  // showed, and a save from there would read rows that are half gone.
+  const ScopedNotifyBlocker quiet;
   const int selected = list->currentRow();
+  const int focusedRow = FocusedDelayRow(list);
   list->clear();
   for (const MacroEvent& event : events_) {
     auto* item = new QListWidgetItem(list);
@@ -381,6 +382,23 @@ void CMacroControlUI::ShowEvents() {
     list->setItemWidget(item, row);
   }
   SelectRow(std::min(selected, static_cast<int>(events_.size()) - 1));
+  // The delay the user moved to (Tab from the row above) keeps the focus in its new row.
+  if (QLineEdit* edit = DelayEditOf(list, focusedRow)) edit->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit* CMacroControlUI::DelayEditOf(QListWidget* list, int row) {
+  QListWidgetItem* item = row >= 0 ? list->item(row) : nullptr;
+  QWidget* rowWidget = item != nullptr ? list->itemWidget(item) : nullptr;
+  return rowWidget != nullptr ? rowWidget->findChild<QLineEdit*>(QLatin1String(kDelayEdit)) : nullptr;
+}
+
+int CMacroControlUI::FocusedDelayRow(QListWidget* list) {
+  const QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || !list->isAncestorOf(focused)) return -1;
+  for (int row = 0; row < list->count(); ++row) {
+    if (DelayEditOf(list, row) == focused) return row;
+  }
+  return -1;
 }
 
 void CMacroControlUI::SelectRow(int row) {
@@ -399,7 +417,7 @@ void CMacroControlUI::ReadDelays() {
   QListWidget* list = EventList();
   if (list == nullptr) return;
   for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < events_.size(); ++row) {
-    const auto* edit = list->itemWidget(list->item(row))->findChild<QLineEdit*>(QLatin1String(kDelayEdit));
+    const QLineEdit* edit = DelayEditOf(list, row);
     if (edit == nullptr) continue;
     // An emptied delay waits 0; the edit takes digits only, and the mouse stores 16 bits.
     const int delay = std::clamp(edit->text().toInt(), 0, kMaxDelay);
@@ -482,8 +500,10 @@ std::uint16_t CMacroControlUI::FixedDelay() {
   if (edit == nullptr) return kDefaultFixedDelay;
   const int typed = edit->text().toInt();
   const int delay = std::clamp(typed, kMinFixedDelay, kMaxDelay);
-  // The user sees the delay that was used.
+  // The user sees the delay that was used, and is told when it is more than was typed.
   if (delay != typed || edit->text().isEmpty()) edit->setText(QString::number(delay));
+  if (typed < kMinFixedDelay && dialogs_.showMessage)
+    dialogs_.showMessage(mouse_.Page(), {QLatin1String(kFixedDelayRaised), {}, MessageBoxButtons::kConfirm});
   return static_cast<std::uint16_t>(delay);
 }
 
@@ -616,10 +636,12 @@ void CMacroControlUI::StartRecording() {
                                 : kDelays[static_cast<std::size_t>(std::min(delayItem, 2))];
   const auto* sources = FindControl<QComboBox>(mouse_.Page(), QLatin1String(kRecordSourceCombo));
   const bool system = systemInputReadable_ && sources != nullptr && sources->currentIndex() == kSystemSource;
+  // Only a recording with the fixed delay reads it, and raises it when it is too short.
+  const std::uint16_t fixedDelay = delay == RecordDelay::kFixed ? FixedDelay() : kDefaultFixedDelay;
   // The kernel stamps input with the wall clock; this window's input is timed by the program's own.
   const auto wallClockMs = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
   recordClock_.start();
-  recorder_.emplace(events_, SelectedRow(), delay, place, FixedDelay(), system ? wallClockMs : 0);
+  recorder_.emplace(events_, SelectedRow(), delay, place, fixedDelay, system ? wallClockMs : 0);
   if (system && !StartSystemCapture()) {
     recorder_.reset();
     if (dialogs_.showMessage)
@@ -634,19 +656,34 @@ void CMacroControlUI::StartRecording() {
 
 void CMacroControlUI::StopRecording() {
   if (!IsRecording()) return;
+  // The click on Stop came through the capture too: its press and release are not part of the macro.
+  const bool stopClickCaptured = capture_ != nullptr;
+  ReleaseInput();
+  if (stopClickCaptured) DropTrailingLeftClick();
+  const bool overflowed = recorder_->Overflowed();
+  KeepRecording();
+  if (overflowed && dialogs_.showMessage)
+    dialogs_.showMessage(mouse_.Page(), {QLatin1String(kMacroFull), {}, MessageBoxButtons::kConfirm});
+}
+
+void CMacroControlUI::EndRecordingOnLeave() {
+  if (!IsRecording()) return;
+  // No box here: the window is changing under the user, and a modal loop would run inside that change.
+  ReleaseInput();
+  KeepRecording();
+}
+
+void CMacroControlUI::ReleaseInput() {
   qApp->removeEventFilter(this);
   heartbeat_.stop();
-  if (capture_) {
-    capture_.reset();
-    // The click on Stop came through the capture too: its press and release are not part of the macro.
-    DropTrailingLeftClick();
-  }
-  const bool overflowed = recorder_->Overflowed();
+  // Lets every keyboard go before anything else happens.
+  capture_.reset();
+}
+
+void CMacroControlUI::KeepRecording() {
   recorder_.reset();
   ShowRecording(false);
   StoreEvents();
-  if (overflowed && dialogs_.showMessage)
-    dialogs_.showMessage(mouse_.Page(), {QLatin1String(kMacroFull), {}, MessageBoxButtons::kConfirm});
 }
 
 void CMacroControlUI::ShowRecording(bool recording) {
@@ -676,8 +713,6 @@ bool CMacroControlUI::RecordInput(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      // The lock keys keep working for the user; they are not recorded.
-      if (IsLockKey(key->key())) return false;
       // A held key's repeats are one press.
       if (!key->isAutoRepeat() && key->nativeScanCode() >= kEvdevToNativeScanCode) {
         const auto evdev = static_cast<std::uint16_t>(key->nativeScanCode() - kEvdevToNativeScanCode);

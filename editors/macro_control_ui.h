@@ -22,6 +22,7 @@
 #include "ui/notify_pump.h"
 
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 
 namespace nimbel {
@@ -123,6 +124,9 @@ class CMacroControlUI : public QObject {
   // page waits until Stop; a click on Stop is not recorded.
   void StartRecording();
   void StopRecording();
+  // The page is leaving the user (its device's tab hides, the system sleeps, the program ends): the
+  // recording ends as Stop ends it, every keyboard is let go, and what was recorded is kept.
+  void EndRecordingOnLeave();
   bool IsRecording() const { return recorder_.has_value(); }
 
   // The library changed: the key panel's list and the mouse follow.
@@ -132,6 +136,10 @@ class CMacroControlUI : public QObject {
   void ShowEvents();
   // The rows' delays into the events; before the events change, never after.
   void ReadDelays();
+  // The delay edit of a row; null for a row without one.
+  static QLineEdit* DelayEditOf(QListWidget* list, int row);
+  // The row whose delay edit has the focus, or -1.
+  static int FocusedDelayRow(QListWidget* list);
   void StoreEvents();
   void SelectRow(int row);
   int SelectedRow() const;
@@ -149,6 +157,10 @@ class CMacroControlUI : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool RecordInput(QObject* watched, QEvent* event);
   void Recorded(bool added);
+  // Ends the taking of input: this window's and every keyboard's and mouse's.
+  void ReleaseInput();
+  // Ends the recording and saves the macro as recorded.
+  void KeepRecording();
   void ShowRecording(bool recording);
 
   CVelquorMouseDevice& mouse_;

@@ -61,7 +61,7 @@ bool MouseKeysEditor::HandleClick(const QString& name) {
   } else if (IsNamed(name, kDefaultButton)) {
     ShowDefault();
   } else if (IsNamed(name, kCancelButton)) {
-    panel_.ShowCurrent();
+    Undo();
   } else if (IsNamed(name, kWriteAllButton)) {
     mouse_.WriteMacrosAndKeys();
   } else if (IsNamed(name, kRestoreDefaultsButton)) {
@@ -77,7 +77,7 @@ bool MouseKeysEditor::HandleFieldChange(const TNotifyUI& msg) {
   if (msg.sType == notify::kSelectChanged) {
     const std::optional<int> option = IndexAfter(name, kModifierOption);
     if (!option) return false;
-    panel_.SetModifier(msg.wParam != 0 ? *option : -1);
+    panel_.ToggleModifier(*option, msg.wParam != 0);
     Save();
     return true;
   }
@@ -100,10 +100,21 @@ bool MouseKeysEditor::HandleFieldChange(const TNotifyUI& msg) {
 
 void MouseKeysEditor::ProfileApplied() {
   panel_.ResetFields();
-  if (const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey())) {
-    panel_.OpenKeyEditor(*entry);
-    panel_.EnableSaveButtons(false);
-  }
+  OpenStoredKey();
+}
+
+void MouseKeysEditor::MacrosChanged(const QStringList& names) {
+  panel_.FillMacroList(names);
+  const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey());
+  if (entry && panel_.IsEditorShown() && entry->current != panel_.Assignment().current) OpenStoredKey();
+}
+
+void MouseKeysEditor::OpenStoredKey() {
+  const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey());
+  if (!entry) return;
+  undoCode_ = entry->current;
+  panel_.OpenKeyEditor(*entry);
+  ShowButtons(false, false);
 }
 
 void MouseKeysEditor::LanguageChanged() {
@@ -115,8 +126,7 @@ void MouseKeysEditor::SelectKey(int slot) {
   const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(slot);
   if (!entry || !mouse_.SlotHasButton(slot)) return;
   mouse_.SelectKey(slot);
-  panel_.OpenKeyEditor(*entry);
-  panel_.EnableSaveButtons(false);
+  OpenStoredKey();
 }
 
 void MouseKeysEditor::Save() {
@@ -125,15 +135,32 @@ void MouseKeysEditor::Save() {
   if (!entry || !panel_.IsEditorShown()) return;
   panel_.ShowClampedFields();
   const KeyAssignment built = panel_.BuildAssignment();
-  panel_.EnableSaveButtons(true);
   // A field left without a change, or a keyboard key not pressed yet, sends nothing to the mouse.
-  if (built.current == entry->current || !panel_.IsCompleteChoice()) return;
-  mouse_.SetSlotAssignment(slot, built.current);
+  const bool complete = panel_.IsCompleteChoice();
+  if (complete && built.current != entry->current) mouse_.SetSlotAssignment(slot, built.current);
+  // What is complete is stored now: nothing is left to save, and the change can be undone.
+  ShowButtons(false, !complete);
+}
+
+void MouseKeysEditor::Undo() {
+  const int slot = mouse_.SelectedKey();
+  const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(slot);
+  if (!entry) return;
+  if (entry->current != undoCode_) mouse_.SetSlotAssignment(slot, undoCode_);
+  OpenStoredKey();
 }
 
 void MouseKeysEditor::ShowDefault() {
   panel_.ShowDefault();
-  panel_.EnableSaveButtons(true);
+  const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey());
+  // The factory function is shown for the user to save, unless the key has it already.
+  ShowButtons(entry && entry->current != entry->factory, false);
+}
+
+void MouseKeysEditor::ShowButtons(bool savable, bool shownDiffers) {
+  const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey());
+  const bool changed = entry && entry->current != undoCode_;
+  panel_.EnableSaveButtons(savable, shownDiffers || changed);
 }
 
 void MouseKeysEditor::RestoreDefaults() {
@@ -143,8 +170,7 @@ void MouseKeysEditor::RestoreDefaults() {
     return;
   }
   mouse_.RestoreDefaultKeys();
-  if (const std::optional<KeyAssignment> entry = mouse_.SlotAssignment(mouse_.SelectedKey()))
-    panel_.OpenKeyEditor(*entry);
+  OpenStoredKey();
 }
 
 }  // namespace nimbel

@@ -30,15 +30,24 @@ class MouseKeysEditor : public QObject {
   // button's assignment in that profile.
   void ProfileApplied();
   void LanguageChanged();
+  // The macro library changed: the panel lists its macros, and shows the key again when a removed macro
+  // renumbered it.
+  void MacrosChanged(const QStringList& names);
   // The notifications of the page's buttons and of its panel; true when it was theirs.
   bool HandleNotification(const TNotifyUI& msg);
   CKeySetControlUI& Panel() { return panel_; }
 
  private:
   void SelectKey(int slot);
+  // Shows the key's stored assignment; what it holds now is what Undo comes back to.
+  void OpenStoredKey();
   // Stores the panel's fields on the selected slot.
   void Save();
+  // The key goes back to what it held when it was opened.
+  void Undo();
   void ShowDefault();
+  // Save while the panel shows a choice that is not stored; Undo while there is that or a stored change.
+  void ShowButtons(bool savable, bool shownDiffers);
   void RestoreDefaults();
   bool HandleClick(const QString& name);
   bool HandleFieldChange(const TNotifyUI& msg);
@@ -46,6 +55,7 @@ class MouseKeysEditor : public QObject {
   CVelquorMouseDevice& mouse_;
   Confirm confirm_;
   CKeySetControlUI panel_;
+  KeyCode undoCode_;
 };
 
 }  // namespace nimbel

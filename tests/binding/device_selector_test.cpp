@@ -52,9 +52,12 @@ class DeviceSelectorTest : public ::testing::Test {
 
   int leaveCalls = 0;
   std::vector<bool> syncAvailable;
+  std::vector<int> hidden;
   TestMainWindow window;
   CDeviceSelector selector{
-      &window, {[this] { ++leaveCalls; }, [this](bool available) { syncAvailable.push_back(available); }}};
+      &window,
+      {[this] { ++leaveCalls; }, [this](bool available) { syncAvailable.push_back(available); },
+       [this](int index) { hidden.push_back(index); }}};
   QStackedWidget* pages = nullptr;
   QStackedWidget* power = nullptr;
   QWidget* noDevice = nullptr;
@@ -142,6 +145,10 @@ TEST_F(DeviceSelectorTest, HidingTheSelectedTabSelectsTheFirstOtherShownOne) {
   selector.HideTab(2);
   EXPECT_EQ(selector.CurrentTab(), 0);
   EXPECT_EQ(leaveCalls, 1);
+  // A tab its link watch hid already is told it goes all the same: its page still stops taking input.
+  TabAt(0).SetVisible(false);
+  selector.HideTab(0);
+  EXPECT_EQ(hidden, (std::vector<int>{1, 2, 0}));
 }
 
 TEST_F(DeviceSelectorTest, HidingOneOfTwoSynchronisedTabsClearsBoth) {

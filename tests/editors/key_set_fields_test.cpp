@@ -48,6 +48,10 @@ std::vector<RoundTrip> RoundTrips() {
       {{kKeyboard, 0x00, 0x04}, KeyFunction::kKeyboardKey},
       {{kKeyboard, 0x01, 0x04}, KeyFunction::kKeyboardKey},
       {{kKeyboard, 0x08, 0x2C}, KeyFunction::kKeyboardKey},
+      // Every modifier combination the code carries, both hands' included.
+      {{kKeyboard, 0x03, 0x0D}, KeyFunction::kKeyboardKey},
+      {{kKeyboard, 0x90, 0x0D}, KeyFunction::kKeyboardKey},
+      {{kKeyboard, 0xFF, 0x0D}, KeyFunction::kKeyboardKey},
       {{kKeyboard, 0x02, 0x00}, KeyFunction::kKeyboardKey},
       {{kKeyboard, 0x00, 0x00}, KeyFunction::kKeyboardKey},
       // A usage the key table has no row for is kept as it is.
@@ -100,24 +104,24 @@ TEST(KeySetFieldsTest, CodeEqualToTheDefaultShowsTheDefaultCategory) {
 struct KeyboardCase {
   std::string name;
   AssignmentCode code;
-  int modifierOption;
   std::optional<std::string_view> keyName;
 };
 
-TEST(KeySetFieldsTest, KeyboardCodeShowsItsModifierOptionAndKey) {
+TEST(KeySetFieldsTest, KeyboardCodeShowsItsModifiersAndKey) {
   const std::vector<KeyboardCase> cases = {
-      {"right shift shares the shift option", {kKeyboard, 0x20, 0}, 2, std::nullopt},
-      {"right alt and a key", {kKeyboard, 0x40, 0x04}, 3, "keyboard_key_A"},
-      {"left win", {kKeyboard, 0x08, 0}, 4, std::nullopt},
-      {"two modifiers have no option", {kKeyboard, 0x03, 0x2C}, -1, "keyboard_key_Space"},
-      {"no modifier", {kKeyboard, 0, 0x58}, 0, "keyboard_key_Num Enter"},
+      {"right shift", {kKeyboard, 0x20, 0}, std::nullopt},
+      {"right alt and a key", {kKeyboard, 0x40, 0x04}, "keyboard_key_A"},
+      {"left win", {kKeyboard, 0x08, 0}, std::nullopt},
+      {"two modifiers", {kKeyboard, 0x03, 0x2C}, "keyboard_key_Space"},
+      {"every modifier", {kKeyboard, 0xFF, 0x0D}, "keyboard_key_J"},
+      {"no modifier", {kKeyboard, 0, 0x58}, "keyboard_key_Num Enter"},
   };
   for (const KeyboardCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto shown = FieldsOfCode(c.code, kDefaultCode, KeySetFields{});
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->function, KeyFunction::kKeyboardKey);
-    EXPECT_EQ(shown->modifierOption, c.modifierOption);
+    EXPECT_EQ(shown->modifiers, c.code.p1);
     EXPECT_EQ(shown->keyUsage, c.code.p2);
     ASSERT_EQ(shown->keyRow.has_value(), c.keyName.has_value());
     if (c.keyName) {
@@ -167,14 +171,6 @@ TEST(KeySetFieldsTest, OutOfRangeFieldsAreClampedAndShownClamped) {
          f.macroRepeatCount = 999;
        },
        {kMacroRepeat, 2, 0xFF}},
-      {"modifier option 7",
-       [](KeySetFields& f) {
-         f.function = KeyFunction::kKeyboardKey;
-         f.modifierOption = 7;
-         f.keyUsage = 0x04;
-         f.keyRow = kModifierRows;  // A, the first key after the modifiers
-       },
-       {kKeyboard, 0x08, 0x04}},
       {"media row beyond the table",
        [](KeySetFields& f) {
          f.function = KeyFunction::kMedia;

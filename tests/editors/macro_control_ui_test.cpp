@@ -14,9 +14,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <array>
 
 #include "devices/mouse_keys.h"
 #include "tests/devices/mouse_page_fixture.h"
+#include "tests/editors/shown_page.h"
 #include "tests/support/input_event_pipe.h"
 
 namespace nimbel {
@@ -95,6 +98,40 @@ TEST_F(MacroControlUiTest, EventsAreInsertedMovedAndDeletedAndEachEditIsSaved) {
   EXPECT_EQ(Stored(0).size(), 2u);
   Click(mc::kDeleteAllButton);
   EXPECT_TRUE(Stored(0).empty());
+}
+
+TEST_F(MacroControlUiTest, AFixedDelayBelowTenIsRaisedAndTheUserIsTold) {
+  NewMacros(1);
+  struct Case {
+    const char* typed;
+    bool record;  // read by a recording with the fixed delay, or by an inserted event
+    const char* shown;
+    std::vector<QString> told;
+  };
+  const std::vector<QString> raised{QStringLiteral("message_text_31")};
+  const std::array<Case, 4> cases{{
+      {"5", false, "10", raised},
+      {"", false, "10", raised},
+      {"3", true, "10", raised},
+      {"10", true, "10", {}},
+  }};
+  FindControl<QComboBox>(paged_.Page(), QLatin1String(mc::kRecordDelayCombo))->setCurrentIndex(1);  // fixed
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetText(mc::kFixedDelayEdit, QLatin1String(c.typed));
+    asked_.clear();
+    if (c.record) {
+      Click(mc::kRecordButton);
+      ASSERT_TRUE(editor_.IsRecording());
+      Click(mc::kStopButton);
+    } else {
+      editor_.InsertMouseEvent(0x01, CMacroControlUI::MouseButtonEvent::kDown);
+      EXPECT_EQ(Stored(0).front().delay, 10);
+    }
+    EXPECT_EQ(asked_, c.told);
+    EXPECT_EQ(FindControl<QLineEdit>(paged_.Page(), QLatin1String(mc::kFixedDelayEdit))->text(),
+              QLatin1String(c.shown));
+  }
 }
 
 TEST_F(MacroControlUiTest, AMacroHoldsAtMostThirtyEvents) {
@@ -213,6 +250,75 @@ TEST_F(MacroControlUiTest, RecordingTakesTheWindowsKeysAndButtonsButNotTheStopCl
   EXPECT_TRUE(FindControl(paged_.Page(), QLatin1String(mc::kActionLayout))->isEnabled());
 }
 
+TEST_F(MacroControlUiTest, TheLockKeysAreRecordedFromTheWindow) {
+  NewMacros(1);
+  FindControl<QComboBox>(paged_.Page(), QLatin1String(mc::kRecordDelayCombo))->setCurrentIndex(2);  // none
+  Click(mc::kRecordButton);
+  ASSERT_TRUE(editor_.IsRecording());
+  const std::array<std::pair<Qt::Key, std::uint16_t>, 3> kLockKeys{{{Qt::Key_CapsLock, KEY_CAPSLOCK},
+                                                                    {Qt::Key_NumLock, KEY_NUMLOCK},
+                                                                    {Qt::Key_ScrollLock, KEY_SCROLLLOCK}}};
+  for (const auto& [qtKey, evdev] : kLockKeys) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, qtKey, Qt::NoModifier, evdev + kEvdevToNativeScanCode, 0, 0);
+      QApplication::sendEvent(List(), &event);
+    }
+  }
+  Click(mc::kStopButton);
+  std::vector<MacroEvent> expected;
+  for (const int usage : {0x39, 0x53, 0x47}) {
+    expected.push_back({macro_event_type::kKey, usage, true, 0});
+    expected.push_back({macro_event_type::kKey, usage, false, 0});
+  }
+  EXPECT_EQ(Stored(0), expected);
+}
+
+// The page shown as a window of its own, its controls' notifications reaching the editor as the main
+// window routes them.
+class ShownMacroEditorTest : public MacroControlUiTest {
+ protected:
+  static constexpr int kMacroSubPage = 5;
+
+  void SetUp() override {
+    MacroControlUiTest::SetUp();
+    ASSERT_TRUE(shown_.Show(kMacroSubPage));
+  }
+  QLineEdit* Delay(int row) {
+    QWidget* widget = List()->itemWidget(List()->item(row));
+    return widget != nullptr ? widget->findChild<QLineEdit*>(QLatin1String(mc::kDelayEdit)) : nullptr;
+  }
+  // The user clicks a row's delay, types over it and leaves it with Tab.
+  void TypeDelay(int row, const char* delay) {
+    QLineEdit* edit = Delay(row);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QLatin1String(delay));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    // The pump takes on the rows made again.
+    QApplication::processEvents();
+  }
+
+  editors_test::ShownPage shown_{paged_, [this](const TNotifyUI& msg) { editor_.HandleNotification(msg); }};
+};
+
+TEST_F(ShownMacroEditorTest, DelaysTypedRowAfterRowAndLeftWithTabAreAllKept) {
+  NewMacros(1);
+  for (int i = 0; i < 3; ++i) editor_.InsertMouseEvent(0x01, CMacroControlUI::MouseButtonEvent::kClick);
+  QApplication::processEvents();
+  ASSERT_EQ(List()->count(), 6);
+  TypeDelay(2, "80");
+  // Tab went on to the next row's delay, and the row made again keeps it there.
+  EXPECT_EQ(QApplication::focusWidget(), Delay(3));
+  TypeDelay(3, "90");
+  EXPECT_EQ(QApplication::focusWidget(), Delay(4));
+  std::vector<int> delays;
+  for (const MacroEvent& event : Stored(0)) delays.push_back(event.delay);
+  EXPECT_EQ(delays, (std::vector<int>{50, 50, 80, 90, 50, 50}));
+  EXPECT_EQ(Delay(3)->text(), QStringLiteral("90"));
+}
+
 // Every keyboard and mouse, read from pipes that stand for the computer's input nodes.
 class SystemRecordingTest : public MacroControlUiTest {
  protected:
@@ -256,6 +362,25 @@ TEST_F(SystemRecordingTest, KeysOfAnyKeyboardAreRecordedWhileGrabbedAndTheStopCl
   EXPECT_EQ(grabs_, (std::vector<bool>{true, false}));
   EXPECT_EQ(Stored(0), (std::vector<MacroEvent>{{macro_event_type::kKey, 0x05, true, 300},
                                                 {macro_event_type::kKey, 0x05, false, 100}}));
+}
+
+TEST_F(SystemRecordingTest, APageLeavingEndsTheRecordingLetsTheKeyboardsGoAndKeepsWhatWasRecorded) {
+  system_.Bind();
+  FindControl<QComboBox>(paged_.Page(), QLatin1String(mc::kRecordSourceCombo))->setCurrentIndex(1);
+  FindControl<QComboBox>(paged_.Page(), QLatin1String(mc::kRecordDelayCombo))->setCurrentIndex(2);  // none
+  system_.NewMacro();
+  system_.StartRecording();
+  ASSERT_TRUE(system_.IsRecording());
+  // A click recorded on purpose: no Stop click follows it.
+  mouse_.Send(EV_KEY, BTN_LEFT, 1, 5000);
+  mouse_.Send(EV_KEY, BTN_LEFT, 0, 5050);
+  ASSERT_TRUE(devices_test::ProcessEventsUntil([&] { return system_.Events().size() == 2; }));
+  system_.EndRecordingOnLeave();
+  EXPECT_FALSE(system_.IsRecording());
+  EXPECT_EQ(grabs_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(Stored(0), (std::vector<MacroEvent>{{macro_event_type::kMouseButton, 0x01, true, 0},
+                                                {macro_event_type::kMouseButton, 0x01, false, 0}}));
+  EXPECT_FALSE(FindControl(paged_.Page(), QLatin1String(mc::kRecordButton))->isHidden());
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <array>
 
 #include "devices/mouse_page.h"
 #include "tests/devices/mouse_page_fixture.h"
+#include "tests/editors/shown_page.h"
 #include "ui/control_factory.h"
 #include "ui/resource_manager.h"
 
@@ -65,14 +67,6 @@ class MouseKeysEditorTest : public testing::Test {
     Notify(notify::kItemSelect, kc::kFunctionCombo);
   }
 
-  // A key pressed in the key field as X11 and Wayland report it: the kernel's code moved by 8.
-  void PressKey(std::uint16_t evdevCode) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, evdevCode + kEvdevToNativeScanCode, 0,
-                    0);
-    QApplication::sendEvent(Control(kc::kKeyEdit), &press);
-    Settle(paged_.Device());
-  }
-
   AssignmentCode OnMouse(int slot) {
     return paged_.Mouse().KeyAssignments().at(paged_.Device().KeyMap()[static_cast<std::size_t>(slot)]);
   }
@@ -95,23 +89,6 @@ TEST_F(MouseKeysEditorTest, AButtonOpensThePanelOnItsAssignment) {
   EXPECT_EQ(Control<QComboBox>(kc::kFunctionCombo)->currentData().toString(), QStringLiteral("0"));
   EXPECT_FALSE(Control(kc::kSaveButton)->isEnabled());
   EXPECT_TRUE(Control<QAbstractButton>(QStringLiteral("key_%1").arg(kLeftButton).toLatin1())->isChecked());
-}
-
-TEST_F(MouseKeysEditorTest, KeysCapturedInTheFieldBuildTheCodeThatReachesTheMouse) {
-  Notify(notify::kClick, QStringLiteral("key_%1").arg(kLeftButton));
-  ChooseCategory(KeyFunction::kKeyboardKey);
-  // Choosing the page sends nothing: no key was pressed yet.
-  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x10, 0x01, 0x00}));
-
-  PressKey(KEY_RIGHTSHIFT);
-  EXPECT_TRUE(Control<QAbstractButton>("key_ComBox_check_2")->isChecked());
-  EXPECT_TRUE(Control<QLineEdit>(kc::kKeyEdit)->text().isEmpty());
-  PressKey(KEY_A);
-  EXPECT_EQ(Control<QLineEdit>(kc::kKeyEdit)->text(), QStringLiteral("A"));
-  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x02, 0x04}));
-  EXPECT_EQ(paged_.StoredProfile()["KeyList"][kLeftButton]["Assignment"].asInt64(), 0x200204);
-  // The button now says what it does.
-  EXPECT_EQ(Control<QLabel>("key_info_1")->toolTip(), QStringLiteral("Left Shift+A"));
 }
 
 TEST_F(MouseKeysEditorTest, SavingACodeTheUserDidNotChangeKeepsItExactly) {
@@ -200,6 +177,154 @@ TEST_F(MouseKeysEditorTest, APatternKeyFiresTheFirstPatternUnlessAnotherIsChosen
   editor_.Panel().FillMacroList({QStringLiteral("new macro")});
   Notify(notify::kClick, kc::kSaveButton);
   EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x72, 0x01, 0x00}));
+}
+
+// The page shown as a window of its own on the buttons' sub-page, its controls' notifications reaching the
+// editor as the main window routes them.
+class ShownKeysEditorTest : public MouseKeysEditorTest {
+ protected:
+  static constexpr int kButtonsSubPage = 2;
+
+  void SetUp() override {
+    MouseKeysEditorTest::SetUp();
+    ASSERT_TRUE(shown_.Show(kButtonsSubPage));
+    QApplication::processEvents();
+  }
+
+  void ClickButton(const QString& name) {
+    auto* button = Control<QAbstractButton>(name.toLatin1().constData());
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void OpenKey(int slot) { ClickButton(QStringLiteral("key_%1").arg(slot)); }
+  void Choose(const char* comboName, int index) {
+    auto* combo = Control<QComboBox>(comboName);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void ChooseFunction(KeyFunction function) {
+    Choose(kc::kFunctionCombo,
+           Control<QComboBox>(kc::kFunctionCombo)->findData(QString::number(static_cast<int>(function))));
+  }
+  void ClickKeyField() {
+    QTest::mouseClick(Control(kc::kKeyEdit), Qt::LeftButton);
+    ASSERT_TRUE(Control(kc::kKeyEdit)->hasFocus());
+  }
+  // A key going down or up in the focused field, as X11 and Wayland report it: the kernel's code moved
+  // by 8, which is what the key tables are reached by.
+  void Key(QEvent::Type type, std::uint16_t evdevCode, Qt::Key qtKey = Qt::Key_unknown) {
+    QKeyEvent event(type, qtKey, Qt::NoModifier, evdevCode + kEvdevToNativeScanCode, 0, 0);
+    QApplication::sendEvent(QApplication::focusWidget(), &event);
+    Settle(paged_.Device());
+  }
+  void Press(std::uint16_t evdevCode, Qt::Key qtKey = Qt::Key_unknown) {
+    Key(QEvent::KeyPress, evdevCode, qtKey);
+  }
+  void Release(std::uint16_t evdevCode) { Key(QEvent::KeyRelease, evdevCode); }
+  std::vector<bool> ModifierOptions() {
+    std::vector<bool> checked;
+    for (int option = 0; option < kModifierOptionCount; ++option)
+      checked.push_back(Control<QAbstractButton>(QStringLiteral("key_ComBox_check_%1").arg(option).toLatin1())
+                            ->isChecked());
+    return checked;
+  }
+
+  editors_test::ShownPage shown_{paged_, [this](const TNotifyUI& msg) { editor_.HandleNotification(msg); }};
+};
+
+TEST_F(ShownKeysEditorTest, TheKeyFieldTakesOneKeyOrOneCombinationAndEscCancels) {
+  OpenKey(kLeftButton);
+  ChooseFunction(KeyFunction::kKeyboardKey);
+  // Choosing the page sends nothing: no key was pressed yet.
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x10, 0x01, 0x00}));
+
+  ClickKeyField();
+  Press(KEY_LEFTCTRL);
+  Press(KEY_RIGHTSHIFT);  // both hands' Shift is the Shift option
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x10, 0x01, 0x00})) << "nothing is sent mid-combination";
+  Press(KEY_J);
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x03, 0x0D}));
+  EXPECT_EQ(paged_.StoredProfile()["KeyList"][kLeftButton]["Assignment"].asInt64(), 0x20030D);
+  EXPECT_EQ(Control<QLabel>("key_info_1")->toolTip(), QStringLiteral("Left Ctrl+Left Shift+J"));
+  Release(KEY_J);
+  Release(KEY_RIGHTSHIFT);
+  Release(KEY_LEFTCTRL);
+  // The field took its key: Esc to leave it, or another key, assigns nothing.
+  Press(KEY_ESC, Qt::Key_Escape);
+  Press(KEY_K);
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x03, 0x0D}));
+
+  // Entered again, Esc cancels a combination begun and the fields show the key as it is.
+  ClickKeyField();
+  Press(KEY_RIGHTALT);
+  EXPECT_EQ(ModifierOptions(), (std::vector<bool>{false, false, false, true, false}));
+  Press(KEY_ESC, Qt::Key_Escape);
+  EXPECT_EQ(ModifierOptions(), (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_EQ(Control<QLineEdit>(kc::kKeyEdit)->text(), QStringLiteral("J"));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x03, 0x0D}));
+
+  // Modifiers pressed and let go without a key are the key's function; a key alone keeps the modifiers.
+  ClickKeyField();
+  Press(KEY_RIGHTALT);
+  Release(KEY_RIGHTALT);
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x04, 0x00}));
+  ClickKeyField();
+  Press(KEY_A);
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x04, 0x04}));
+
+  // The options combine too: Ctrl and Win join Alt, Alt leaves.
+  ClickButton(QStringLiteral("key_ComBox_check_1"));
+  ClickButton(QStringLiteral("key_ComBox_check_4"));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x0D, 0x04}));
+  ClickButton(QStringLiteral("key_ComBox_check_3"));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x09, 0x04}));
+  EXPECT_EQ(ModifierOptions(), (std::vector<bool>{false, true, false, false, true}));
+  // None takes them all away.
+  ClickButton(QStringLiteral("key_ComBox_check_0"));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x20, 0x00, 0x04}));
+}
+
+TEST_F(ShownKeysEditorTest, UndoBringsBackWhatTheKeyHeldAndNothingIsLeftToSave) {
+  const auto enabled = [this](const char* button) { return Control(button)->isEnabled(); };
+  OpenKey(kLeftButton);
+  ChooseFunction(KeyFunction::kRapidFire);
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x14, 50, 2}));
+  // Stored at once: nothing to save, something to undo.
+  EXPECT_FALSE(enabled(kc::kSaveButton));
+  EXPECT_TRUE(enabled(kc::kCancelButton));
+  ChooseFunction(KeyFunction::kSensitivity);
+  EXPECT_EQ(OnMouse(kLeftButton).type, 0x13);
+  ClickButton(QLatin1String(kc::kCancelButton));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x10, 0x01, 0x00}));
+  EXPECT_EQ(paged_.Device().SlotAssignment(kLeftButton)->current.Value(), 0x100100u);
+  EXPECT_EQ(Control<QComboBox>(kc::kFunctionCombo)->currentData().toString(), QStringLiteral("0"));
+  EXPECT_FALSE(enabled(kc::kSaveButton));
+  EXPECT_FALSE(enabled(kc::kCancelButton));
+
+  // The factory function shown is for the user to save; Undo then goes back to what was stored.
+  paged_.Device().SetSlotAssignment(kLeftButton, KeyCode::FromValue(0, 0x140A03));
+  ASSERT_TRUE(Settle(paged_.Device()));
+  OpenKey(kLeftButton);
+  ClickButton(QLatin1String(kc::kDefaultButton));
+  EXPECT_TRUE(enabled(kc::kSaveButton));
+  ClickButton(QLatin1String(kc::kSaveButton));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x10, 0x01, 0x00}));
+  EXPECT_FALSE(enabled(kc::kSaveButton));
+  ClickButton(QLatin1String(kc::kCancelButton));
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x14, 0x0A, 0x03}));
+}
+
+TEST_F(ShownKeysEditorTest, RapidFireNumbersTakeDigitsOnly) {
+  OpenKey(kLeftButton);
+  ChooseFunction(KeyFunction::kRapidFire);
+  for (const char* edit : {kc::kFireCountEdit, kc::kFireIntervalEdit}) {
+    QTest::mouseClick(Control(edit), Qt::LeftButton);
+    QTest::keyClick(Control(edit), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Control(edit), QStringLiteral("x7y"));
+    EXPECT_EQ(Control<QLineEdit>(edit)->text(), QStringLiteral("7")) << edit;
+    QTest::keyClick(Control(edit), Qt::Key_Tab);
+  }
+  EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x14, 7, 7}));
 }
 
 }  // namespace
