@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   if (!home.isValid()) return 1;
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+  // The demo devices keep their memory here: a test must never read what an earlier run left behind.
+  qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
   QApplication application(argc, argv);
   // Tests show and close windows one after another; closing the last one must not end the program.
   QApplication::setQuitOnLastWindowClosed(false);
