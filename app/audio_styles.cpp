@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
+#include "profiles/damaged_files.h"
 #include "profiles/file_io.h"
-#include "profiles/file_notices.h"
 #include "profiles/json_file.h"
 
 namespace nimbel {
@@ -16,11 +16,8 @@ bool EnsureAudioStylesFile(const std::string& userFolder, const std::string& def
   if (!user.value.isNull()) return true;
   if (!IsDamaged(user.state)) return ResetAudioStylesFile(userFolder, defaultFolder);
   // The user's own styles may still be recovered from the damaged file; it is kept and the user told.
-  const std::string keptAs = SetAsideDamagedFile(userFile);
-  if (keptAs.empty()) return false;
-  const bool restored = ResetAudioStylesFile(userFolder, defaultFolder);
-  PostFileNotice({FileNoticeKind::kStylesRestored, userFile, keptAs});
-  return restored;
+  if (SetAsideDamagedFileAndTell({FileNoticeKind::kStylesRestored, userFile}).empty()) return false;
+  return ResetAudioStylesFile(userFolder, defaultFolder);
 }
 
 bool ResetAudioStylesFile(const std::string& userFolder, const std::string& defaultFolder) {
