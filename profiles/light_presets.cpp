@@ -96,7 +96,8 @@ LightPresets LightPresets::Load(const std::string& defaultLightFile, const std::
 Json::Value ReadLightList(const std::string& path) {
   UserJsonFile file = ReadUserJsonFile(path, IsLightListDocument);
   // Nothing writes a light list; without it no custom effect is offered, which is what a new one holds.
-  if (file.state == UserFileState::kDamaged) SetAsideDamagedFileAndTell({FileNoticeKind::kLightListSetAside, path});
+  if (file.state == UserFileState::kDamaged)
+    SetAsideDamagedFileAndTell({FileNoticeKind::kLightListSetAside, path});
   return std::move(file.value);
 }
 

@@ -99,7 +99,8 @@ std::optional<MacroEvent> ParseEvent(const Json::Value& event, LongDelay longDel
   if (!IsIntegral(button) || json::AsInt(button) < 0 || json::AsInt(button) > kMaxButton) return std::nullopt;
   const std::string actionText = json::AsString(action);
   if (actionText != kDown && actionText != kUp) return std::nullopt;
-  const std::optional<std::uint16_t> delay = ParseDelay(json::Member(event, macro_event_key::kDelay), longDelay);
+  const std::optional<std::uint16_t> delay =
+      ParseDelay(json::Member(event, macro_event_key::kDelay), longDelay);
   if (!delay) return std::nullopt;
   return MacroEvent{static_cast<int>(json::AsInt(type)), static_cast<int>(json::AsInt(button)),
                     actionText == kDown, *delay};
@@ -159,7 +160,8 @@ bool IsLibraryDocument(const Json::Value& document) {
   if (list.isNull()) return true;
   if (!list.isArray()) return false;
   return std::ranges::all_of(list, [](const Json::Value& entry) {
-    return json::Member(entry, library_key::kName).isString() && json::Member(entry, library_key::kGuid).isString();
+    return json::Member(entry, library_key::kName).isString() &&
+           json::Member(entry, library_key::kGuid).isString();
   });
 }
 
@@ -360,7 +362,8 @@ void MacroLibrary::RebuildFromFolder() {
   // since new macros are appended and a deletion closes the gap it leaves.
   std::vector<std::string> ids;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end;
+       it.increment(error)) {
     const std::filesystem::path& file = it->path();
     if (EndsWithMacroExtension(file.filename().string()) && IsTimeStampId(file.stem().string()) &&
         it->is_regular_file(error))
@@ -369,8 +372,7 @@ void MacroLibrary::RebuildFromFolder() {
   std::ranges::sort(ids);
   if (ids.size() > kMaxMacros) ids.resize(kMaxMacros);
   std::vector<MacroEntry> entries;
-  for (const std::string& id : ids)
-    entries.push_back({RebuiltName(entries, ReadJsonFile(PathOf(id))), id});
+  for (const std::string& id : ids) entries.push_back({RebuiltName(entries, ReadJsonFile(PathOf(id))), id});
   entries_ = entries;
   const std::string keptAs =
       SetAsideDamagedFileAndTell({FileNoticeKind::kMacroLibraryRebuilt, LibraryPath(), {}, entries.size()});
@@ -540,9 +542,9 @@ std::string MacroLibrary::NewId() const {
 
 bool MacroLibrary::Store(std::vector<MacroEntry> entries, Json::Value pending) {
   // A library file no reader could use is kept beside the new one: the user may still recover it.
-  if (damaged_ && SetAsideDamagedFileAndTell({FileNoticeKind::kMacroLibraryRebuilt, LibraryPath(), {},
-                                              entries_.size()})
-                      .empty()) {
+  if (damaged_ &&
+      SetAsideDamagedFileAndTell({FileNoticeKind::kMacroLibraryRebuilt, LibraryPath(), {}, entries_.size()})
+          .empty()) {
     lastWriteFailure_ = WriteFailure::kOther;
     return false;
   }
