@@ -85,9 +85,14 @@ std::optional<std::uint16_t> ParseDelay(const Json::Value& delay, LongDelay long
   }
   const std::string text = json::AsString(delay);
   if (!AllDigits(text)) return std::nullopt;
-  if (text.size() > kMaxDelayDigits) return bounded(kMaxDelay + 1);
+  std::string_view digits = text;
+  if (digits.size() > kMaxDelayDigits) {
+    if (longDelay == LongDelay::kRefused) return std::nullopt;
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    if (digits.size() > kMaxDelayDigits) return kMaxDelay;
+  }
   int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return bounded(value);
 }
 
