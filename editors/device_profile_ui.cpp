@@ -87,6 +87,7 @@ constexpr const char* kWriteFailedText = "profile_write_failed_text";
 
 constexpr KeyText<FileNoticeKind> kNoticeTexts[] = {
     {FileNoticeKind::kProfileRestored, "profile_damaged_restored_text"},
+    {FileNoticeKind::kProfileReplaced, "profile_damaged_replaced_text"},
     {FileNoticeKind::kListRebuilt, "profile_list_rebuilt_text"},
     {FileNoticeKind::kStylesRestored, "audio_styles_restored_text"},
     {FileNoticeKind::kMacroLibraryRebuilt, "macro_library_rebuilt_text"},

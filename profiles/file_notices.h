@@ -14,6 +14,8 @@ namespace nimbel {
 enum class FileNoticeKind {
   // A profile could not be read; its device's factory settings took its place.
   kProfileRestored,
+  // A profile damaged since it was loaded; the settings in use were saved in its place.
+  kProfileReplaced,
   // A profile list could not be read; the profile files of its folder were listed again.
   kListRebuilt,
   // The audio-lighting styles could not be read; the factory styles took their place.

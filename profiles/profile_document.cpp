@@ -104,7 +104,7 @@ CBasicProfiledata::SaveResult CBasicProfiledata::StoreEntry(Json::Value& value, 
   if (json::Member(value, kKeyListKey).isNull()) return SaveResult::kSkipped;
   JsonFile read = ReadJsonFileState(path);
   // The other entries are kept; a file damaged since it was loaded is kept beside the new one.
-  if (IsDamaged(read.state)) SetAsideDamagedFile(path);
+  if (IsDamaged(read.state)) SetAsideDamagedFileAndTell({FileNoticeKind::kProfileReplaced, path});
   Json::Value& file = read.value;
   Json::Value* slot = json::ElementForWrite(json::MemberForWrite(file, kDeviceKey), entryIndex_);
   if (slot == nullptr) {

@@ -447,6 +447,11 @@ void CProfileList::Adopt(Json::Value list) {
 }
 
 bool CProfileList::WriteList(const Json::Value& list) const {
+  // A list damaged since it was read is kept aside before it is replaced, and never written over.
+  if (ReadUserJsonFile(ListFilePath(), IsValidList).state == UserFileState::kDamaged &&
+      SetAsideDamagedFileAndTell({FileNoticeKind::kListRebuilt, ListFilePath(), {}, EntriesOf(list).size()})
+          .empty())
+    return false;
   return WriteJsonFile(ListFilePath(), list);
 }
 

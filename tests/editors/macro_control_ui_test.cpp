@@ -14,8 +14,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <string>
 
 #include "devices/mouse_keys.h"
+#include "platform/folders.h"
+#include "profiles/json_file.h"
+#include "profiles/macro_library.h"
 #include "tests/devices/mouse_page_fixture.h"
 #include "tests/support/input_event_pipe.h"
 
@@ -256,6 +261,24 @@ TEST_F(SystemRecordingTest, KeysOfAnyKeyboardAreRecordedWhileGrabbedAndTheStopCl
   EXPECT_EQ(grabs_, (std::vector<bool>{true, false}));
   EXPECT_EQ(Stored(0), (std::vector<MacroEvent>{{macro_event_type::kKey, 0x05, true, 300},
                                                 {macro_event_type::kKey, 0x05, false, 100}}));
+}
+
+TEST_F(MacroControlUiTest, AChangeThatCannotBeSavedSaysWhy) {
+  // The library is a link to a file outside the data folder: it is read, never written, and the box says so.
+  QTemporaryDir outside;
+  const std::string target = outside.filePath(QStringLiteral("macro.config")).toStdString();
+  const std::string library = DeviceDataFolder("mouse") + kMacroLibraryFile;
+  const std::string text = R"({ "MacroInfo" : [] })";
+  ASSERT_TRUE(WriteJsonFile(target, ParseJsonText(text)));
+  const std::string written = ReadJsonFile(target).toStyledString();
+  std::filesystem::remove(library);
+  std::filesystem::create_symlink(target, library);
+  asked_.clear();
+  Click(mc::kAddButton);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_.back(), QStringLiteral("macro_write_link_text"));
+  EXPECT_EQ(ReadJsonFile(target).toStyledString(), written);
+  EXPECT_EQ(paged_.Device().Macros().Count(), 0u);
 }
 
 }  // namespace
