@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
+#include "profiles/damaged_files.h"
 #include "profiles/file_io.h"
-#include "profiles/file_notices.h"
 #include "profiles/json_file.h"
 
 namespace nimbel {
@@ -12,15 +12,14 @@ bool EnsureAudioStylesFile(const std::string& userFolder, const std::string& def
   // Start-up is the one time the user folder is opened; a save killed mid-way left its temporary here.
   RemoveStaleTemporaries(userFolder);
   const std::string userFile = userFolder + kAudioStylesFile;
-  const JsonFile user = ReadJsonFileState(userFile);
-  if (!user.value.isNull()) return true;
-  if (!IsDamaged(user.state)) return ResetAudioStylesFile(userFolder, defaultFolder);
+  // The styles are an object, as the factory file is; anything else holds no style a reader could use.
+  const UserJsonFile user =
+      ReadUserJsonFile(userFile, [](const Json::Value& document) { return document.isObject(); });
+  if (user.state == UserFileState::kRead) return true;
+  if (user.state == UserFileState::kAbsent) return ResetAudioStylesFile(userFolder, defaultFolder);
   // The user's own styles may still be recovered from the damaged file; it is kept and the user told.
-  const std::string keptAs = SetAsideDamagedFile(userFile);
-  if (keptAs.empty()) return false;
-  const bool restored = ResetAudioStylesFile(userFolder, defaultFolder);
-  PostFileNotice({FileNoticeKind::kStylesRestored, userFile, keptAs});
-  return restored;
+  if (SetAsideDamagedFileAndTell({FileNoticeKind::kStylesRestored, userFile}).empty()) return false;
+  return ResetAudioStylesFile(userFolder, defaultFolder);
 }
 
 bool ResetAudioStylesFile(const std::string& userFolder, const std::string& defaultFolder) {

@@ -4,9 +4,12 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "platform/folders.h"
 #include "platform/trace.h"
+#include "profiles/damaged_files.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
 
@@ -93,21 +96,33 @@ std::string DefaultColourOptionFile() {
 
 ColourOptions LoadColourOptions() {
   const std::string userFile = ColourOptionFile();
-  Json::Value document = ReadJsonFile(userFile);
-  if (HasOptionShape(document)) return OptionsFromDocument(document);
+  const UserJsonFile user = ReadUserJsonFile(userFile, HasOptionShape);
+  if (user.state == UserFileState::kRead) return OptionsFromDocument(user.value);
 
-  document = ReadJsonFile(DefaultColourOptionFile());
-  if (!HasOptionShape(document)) {
+  const Json::Value document = ReadJsonFile(DefaultColourOptionFile());
+  const bool hasFactory = HasOptionShape(document);
+  if (user.state == UserFileState::kDamaged) {
+    const std::string factoryText = hasFactory ? StyledJsonText(document) : std::string();
+    RestoreDamagedFile({FileNoticeKind::kColourOptionsRestored, userFile},
+                       hasFactory ? std::optional<std::string_view>(factoryText) : std::nullopt);
+  } else if (hasFactory && !WriteJsonFile(userFile, document)) {
+    Trace("colour options: the factory copy could not be saved");
+  }
+  if (!hasFactory) {
     Trace("colour options: no usable factory copy, starting blank");
     return ColourOptions{};
   }
-  if (!WriteJsonFile(userFile, document)) Trace("colour options: the factory copy could not be saved");
   return OptionsFromDocument(document);
 }
 
 bool SaveColourOptions(const ColourOptions& options) {
   const std::string userFile = ColourOptionFile();
-  Json::Value document = ReadJsonFile(userFile);
+  UserJsonFile user = ReadUserJsonFile(userFile, HasOptionShape);
+  // Damaged since it was read: kept aside before anything replaces it, and never written over.
+  if (user.state == UserFileState::kDamaged &&
+      SetAsideDamagedFileAndTell({FileNoticeKind::kColourOptionsRestored, userFile}).empty())
+    return false;
+  Json::Value& document = user.value;
   Json::Value& info = json::MemberForWrite(document, kRootKey);
   Json::Value& presets = json::MemberForWrite(info, kPresetsKey);
   Json::Value& collected = json::MemberForWrite(info, kCollectedKey);

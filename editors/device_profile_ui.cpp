@@ -87,8 +87,16 @@ constexpr const char* kWriteFailedText = "profile_write_failed_text";
 
 constexpr KeyText<FileNoticeKind> kNoticeTexts[] = {
     {FileNoticeKind::kProfileRestored, "profile_damaged_restored_text"},
+    {FileNoticeKind::kProfileReplaced, "profile_damaged_replaced_text"},
     {FileNoticeKind::kListRebuilt, "profile_list_rebuilt_text"},
     {FileNoticeKind::kStylesRestored, "audio_styles_restored_text"},
+    {FileNoticeKind::kMacroLibraryRebuilt, "macro_library_rebuilt_text"},
+    {FileNoticeKind::kMacroEmptied, "macro_damaged_text"},
+    {FileNoticeKind::kMacroCut, "message_text_17"},
+    {FileNoticeKind::kMacroActionsSkipped, "macro_actions_skipped_text"},
+    {FileNoticeKind::kPatternRestored, "shoot_pattern_restored_text"},
+    {FileNoticeKind::kLightListSetAside, "light_list_damaged_text"},
+    {FileNoticeKind::kColourOptionsRestored, "colour_options_restored_text"},
 };
 
 constexpr int kBaseDpi = 96;

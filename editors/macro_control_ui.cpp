@@ -49,6 +49,22 @@ constexpr int kSystemSource = 1;
 constexpr int kHeartbeatMs = 250;
 constexpr int kLeftButtonBit = 0x01;
 constexpr const char* kNotWritten = "macro_not_written_text";
+
+// Why a macro change could not be kept, in words the user can act on.
+const char* NotWrittenText(WriteFailure failure) {
+  switch (failure) {
+    case WriteFailure::kReadOnlyFile:
+      return "macro_write_read_only_text";
+    case WriteFailure::kLinkLeavesFolder:
+      return "macro_write_link_text";
+    case WriteFailure::kNotAFile:
+      return "macro_write_not_a_file_text";
+    case WriteFailure::kDiskFull:
+      return "macro_write_disk_full_text";
+    default:
+      return kNotWritten;
+  }
+}
 constexpr const char* kFileFilter = "Macro Files(*.mac)";
 constexpr const char* kImportTitle = "macro_import_text";
 constexpr const char* kExportTitle = "macro_export_text";
@@ -784,7 +800,7 @@ void CMacroControlUI::Report(MacroResult result) {
       textId = kNameStartsWithSpace;
       break;
     case MacroResult::kWriteFailed:
-      textId = kNotWritten;
+      textId = NotWrittenText(mouse_.Macros().LastWriteFailure());
       break;
     default:
       textId = kCannot;

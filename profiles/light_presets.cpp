@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "profiles/damaged_files.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
 
@@ -72,16 +73,32 @@ CustomEffectEntry CustomEffectOf(const Json::Value& item) {
   return {.name = NameOf(item), .guid = json::AsString(json::Member(item, key::kGuid))};
 }
 
+// A light list as this program reads it: an object whose custom-effect lists, when it has them, are a
+// list of lists.
+bool IsLightListDocument(const Json::Value& document) {
+  if (!document.isObject()) return false;
+  const Json::Value& lists = json::Member(document, key::kCustomEffectLists);
+  return lists.isNull() || lists.isArray();
+}
+
 }  // namespace
 
 LightPresets LightPresets::Load(const std::string& defaultLightFile, const std::string& lightListFile,
                                 int lightNameIndex) {
   const Json::Value factory = ReadJsonFile(defaultLightFile);
-  const Json::Value lightList = ReadJsonFile(lightListFile);
+  const Json::Value lightList = ReadLightList(lightListFile);
   return {.modes = ModesOf(factory, lightNameIndex),
           .areaNames = ReadEntries(json::Member(factory, key::kAreaLists), lightNameIndex, NameOf),
           .customEffects =
               ReadEntries(json::Member(lightList, key::kCustomEffectLists), lightNameIndex, CustomEffectOf)};
+}
+
+Json::Value ReadLightList(const std::string& path) {
+  UserJsonFile file = ReadUserJsonFile(path, IsLightListDocument);
+  // Nothing writes a light list; without it no custom effect is offered, which is what a new one holds.
+  if (file.state == UserFileState::kDamaged)
+    SetAsideDamagedFileAndTell({FileNoticeKind::kLightListSetAside, path});
+  return std::move(file.value);
 }
 
 std::vector<LightModeEntry> LightPresets::LoadModes(const std::string& defaultLightFile, int lightNameIndex) {

@@ -4,6 +4,8 @@
 // ("default_light.json") and the custom effects of the kind's light list ("zorva_light.config"). Both files
 // are only read; whatever they hold, the lists stay bounded.
 
+#include <json/value.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,10 @@ namespace nimbel {
 
 inline constexpr const char* kFactoryLightFile = "default_light.json";
 inline constexpr const char* kLightListFile = "zorva_light.config";
+
+// The kind's light list; null when it is missing or damaged. A damaged one is kept aside and the user
+// told (see SetAsideDamagedFileAndTell).
+Json::Value ReadLightList(const std::string& path);
 
 struct LightModeEntry {
   std::string nameId;  // a language key

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/trace.h"
+#include "profiles/damaged_files.h"
 #include "profiles/file_io.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
@@ -67,18 +68,106 @@ bool IsIntegral(const Json::Value& value) {
   return value.type() == Json::intValue || value.type() == Json::uintValue;
 }
 
-std::optional<std::uint16_t> ParseDelay(const Json::Value& delay) {
-  if (IsIntegral(delay)) {
-    const std::int64_t value = json::AsInt(delay);
+// How a delay beyond what the mouse stores is read: refused in a file offered for import, read as the
+// longest delay in the user's own library (a delay field that takes six digits may have written it).
+enum class LongDelay { kRefused, kLongest };
+
+std::optional<std::uint16_t> ParseDelay(const Json::Value& delay, LongDelay longDelay) {
+  const auto bounded = [longDelay](std::int64_t value) -> std::optional<std::uint16_t> {
+    if (value > kMaxDelay && longDelay == LongDelay::kLongest) value = kMaxDelay;
     if (value < 0 || value > kMaxDelay) return std::nullopt;
     return static_cast<std::uint16_t>(value);
+  };
+  if (IsIntegral(delay)) {
+    // An unsigned value past the signed range reads as negative; it is long all the same.
+    if (delay.type() == Json::uintValue && !delay.isInt64()) return bounded(kMaxDelay + 1);
+    return bounded(json::AsInt(delay));
   }
   const std::string text = json::AsString(delay);
-  if (!AllDigits(text) || text.size() > kMaxDelayDigits) return std::nullopt;
+  if (!AllDigits(text)) return std::nullopt;
+  std::string_view digits = text;
+  if (digits.size() > kMaxDelayDigits) {
+    if (longDelay == LongDelay::kRefused) return std::nullopt;
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    if (digits.size() > kMaxDelayDigits) return kMaxDelay;
+  }
   int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  if (value > kMaxDelay) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return bounded(value);
+}
+
+std::optional<MacroEvent> ParseEvent(const Json::Value& event, LongDelay longDelay) {
+  const Json::Value& type = json::Member(event, macro_event_key::kType);
+  const Json::Value& button = json::Member(event, macro_event_key::kButton);
+  const Json::Value& action = json::Member(event, macro_event_key::kAction);
+  if (!IsIntegral(type) || !IsMacroEventType(static_cast<int>(json::AsInt(type)))) return std::nullopt;
+  if (!IsIntegral(button) || json::AsInt(button) < 0 || json::AsInt(button) > kMaxButton) return std::nullopt;
+  const std::string actionText = json::AsString(action);
+  if (actionText != kDown && actionText != kUp) return std::nullopt;
+  const std::optional<std::uint16_t> delay =
+      ParseDelay(json::Member(event, macro_event_key::kDelay), longDelay);
+  if (!delay) return std::nullopt;
+  return MacroEvent{static_cast<int>(json::AsInt(type)), static_cast<int>(json::AsInt(button)),
+                    actionText == kDown, *delay};
+}
+
+// A macro file of the user's library: an object with an "Events" array, whatever its events hold.
+bool IsMacroFileDocument(const Json::Value& document) {
+  return document.isObject() && json::Member(document, macro_event_key::kEvents).isArray();
+}
+
+// The user's own macro file, read as far as it can be: events that cannot be read are left out, and so
+// are those past what a macro holds.
+struct LibraryMacroRead {
+  UserFileState state = UserFileState::kAbsent;
+  std::vector<MacroEvent> events;
+  std::size_t cut = 0;
+  std::size_t skipped = 0;
+  bool Whole() const { return state != UserFileState::kDamaged && cut == 0 && skipped == 0; }
+};
+
+LibraryMacroRead ReadLibraryMacro(const std::string& path) {
+  const UserJsonFile file = ReadUserJsonFile(path, IsMacroFileDocument);
+  LibraryMacroRead read;
+  read.state = file.state;
+  // The file is at most kMaxReadFileSize, which bounds the walk.
+  for (const Json::Value& event : json::Member(file.value, macro_event_key::kEvents)) {
+    const std::optional<MacroEvent> one = ParseEvent(event, LongDelay::kLongest);
+    if (!one)
+      ++read.skipped;
+    else if (read.events.size() < kMaxMacroEvents)
+      read.events.push_back(*one);
+    else
+      ++read.cut;
+  }
+  return read;
+}
+
+// A macro file that was not read whole is kept aside, the user told what was left out, and what was
+// read (nothing, for a file that is no macro) takes its place. Returns where the file was kept.
+std::string KeepUnreadMacro(const std::string& path, const LibraryMacroRead& read,
+                            std::optional<std::string> restored) {
+  if (read.state == UserFileState::kDamaged)
+    return SetAsideDamagedFileAndTell({FileNoticeKind::kMacroEmptied, path});
+  const FileNotice notice = read.skipped > 0
+                                ? FileNotice{FileNoticeKind::kMacroActionsSkipped, path, {}, read.skipped}
+                                : FileNotice{FileNoticeKind::kMacroCut, path};
+  const std::string keptAs = RestoreDamagedFile(notice, restored);
+  if (read.skipped > 0 && read.cut > 0 && !keptAs.empty())
+    PostFileNotice({FileNoticeKind::kMacroCut, path, keptAs});
+  return keptAs;
+}
+
+// The library file as this program writes it: a list of entries, each with a name and an id.
+bool IsLibraryDocument(const Json::Value& document) {
+  if (!document.isObject()) return false;
+  const Json::Value& list = json::Member(document, library_key::kList);
+  if (list.isNull()) return true;
+  if (!list.isArray()) return false;
+  return std::ranges::all_of(list, [](const Json::Value& entry) {
+    return json::Member(entry, library_key::kName).isString() &&
+           json::Member(entry, library_key::kGuid).isString();
+  });
 }
 
 bool IsValidEvent(const MacroEvent& event) {
@@ -114,6 +203,19 @@ std::string ImportedName(std::span<const MacroEntry> entries, std::string_view s
     name = CutToCharacters(name, kMaxMacroNameLength - suffix.size()) + suffix;
   }
   return name;
+}
+
+// The name a macro of a rebuilt library takes: the one its file holds, when the library could hold it
+// and no earlier macro has it; otherwise the lowest free "macro_<n>".
+std::string RebuiltName(std::span<const MacroEntry> entries, const Json::Value& file) {
+  const std::string name = UsableText(json::AsString(json::Member(file, macro_key::kName)));
+  if (!IsBlank(name) && !name.starts_with(' ') && CharacterCount(name) <= kMaxMacroNameLength &&
+      !NameInUse(entries, name))
+    return name;
+  std::string fallback;
+  for (int n = 1; fallback.empty() || NameInUse(entries, fallback); ++n)
+    fallback = std::string(kNewMacroStem) + std::to_string(n);
+  return fallback;
 }
 
 // Whether path names a file directly in folder (which ends in '/').
@@ -185,17 +287,7 @@ bool IsMacroEventType(int type) {
 }
 
 std::optional<MacroEvent> ParseMacroEvent(const Json::Value& event) {
-  const Json::Value& type = json::Member(event, macro_key::kType);
-  const Json::Value& button = json::Member(event, macro_key::kButton);
-  const Json::Value& action = json::Member(event, macro_key::kAction);
-  if (!IsIntegral(type) || !IsMacroEventType(static_cast<int>(json::AsInt(type)))) return std::nullopt;
-  if (!IsIntegral(button) || json::AsInt(button) < 0 || json::AsInt(button) > kMaxButton) return std::nullopt;
-  const std::string actionText = json::AsString(action);
-  if (actionText != kDown && actionText != kUp) return std::nullopt;
-  const std::optional<std::uint16_t> delay = ParseDelay(json::Member(event, macro_key::kDelay));
-  if (!delay) return std::nullopt;
-  return MacroEvent{static_cast<int>(json::AsInt(type)), static_cast<int>(json::AsInt(button)),
-                    actionText == kDown, *delay};
+  return ParseEvent(event, LongDelay::kRefused);
 }
 
 std::optional<std::vector<MacroEvent>> ParseMacroEvents(const Json::Value& document) {
@@ -256,8 +348,7 @@ std::string MacroLibrary::PathOf(std::string_view guid) const {
 }
 
 void MacroLibrary::Load() {
-  const JsonFile read = ReadJsonFileState(LibraryPath());
-  damaged_ = IsDamaged(read.state) || (read.state == JsonFileState::kRead && !read.value.isObject());
+  const UserJsonFile read = ReadUserJsonFile(LibraryPath(), IsLibraryDocument);
   entries_.clear();
   const Json::Value& list = json::Member(read.value, library_key::kList);
   const Json::ArrayIndex count = std::min<Json::ArrayIndex>(json::BoundedSize(list), kMaxMacros);
@@ -266,7 +357,34 @@ void MacroLibrary::Load() {
                         json::AsString(json::Member(list[i], library_key::kGuid))});
   }
   pending_ = json::Member(read.value, library_key::kPending);
+  damaged_ = read.state == UserFileState::kDamaged;
+  if (damaged_) RebuildFromFolder();
   if (!pending_.isNull()) FinishDeletion();
+}
+
+void MacroLibrary::RebuildFromFolder() {
+  // Keys name macros by their place: the files in the order they were made give the places they had,
+  // since new macros are appended and a deletion closes the gap it leaves.
+  std::vector<std::string> ids;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::filesystem::path& file = it->path();
+    if (EndsWithMacroExtension(file.filename().string()) && IsTimeStampId(file.stem().string()) &&
+        it->is_regular_file(error))
+      ids.push_back(file.stem().string());
+  }
+  std::ranges::sort(ids);
+  if (ids.size() > kMaxMacros) ids.resize(kMaxMacros);
+  std::vector<MacroEntry> entries;
+  for (const std::string& id : ids) entries.push_back({RebuiltName(entries, ReadJsonFile(PathOf(id))), id});
+  entries_ = entries;
+  const std::string keptAs =
+      SetAsideDamagedFileAndTell({FileNoticeKind::kMacroLibraryRebuilt, LibraryPath(), {}, entries.size()});
+  // Left in place, the damaged file is not written over; the rebuilt list then serves this run.
+  if (keptAs.empty()) return;
+  damaged_ = false;
+  Store(std::move(entries), Json::Value());
 }
 
 std::string MacroLibrary::MacroPath(std::size_t index) const {
@@ -274,10 +392,16 @@ std::string MacroLibrary::MacroPath(std::size_t index) const {
   return PathOf(entries_[index].guid);
 }
 
-std::vector<MacroEvent> MacroLibrary::ReadEvents(std::size_t index) const {
+std::vector<MacroEvent> MacroLibrary::ReadEvents(std::size_t index) {
   const std::string path = MacroPath(index);
   if (path.empty()) return {};
-  return ParseMacroEvents(ReadJsonFile(path)).value_or(std::vector<MacroEvent>{});
+  LibraryMacroRead read = ReadLibraryMacro(path);
+  if (!read.Whole()) {
+    const MacroEntry& entry = entries_[index];
+    // What was read takes the file's place, so that the mouse, the editor and the next save agree.
+    KeepUnreadMacro(path, read, StyledJsonText(MacroDocument(entry.name, entry.guid, read.events)));
+  }
+  return std::move(read.events);
 }
 
 MacroResult MacroLibrary::SaveEvents(std::size_t index, std::span<const MacroEvent> events) {
@@ -285,10 +409,20 @@ MacroResult MacroLibrary::SaveEvents(std::size_t index, std::span<const MacroEve
   if (events.size() > kMaxMacroEvents || !std::ranges::all_of(events, IsValidEvent))
     return MacroResult::kNotAMacro;
   const std::string path = MacroPath(index);
+  if (path.empty()) return WriteFailed(WriteFailure::kOther);
+  // A file that changed since it was shown, or that could not be moved aside then, is never written over.
+  if (const LibraryMacroRead read = ReadLibraryMacro(path);
+      !read.Whole() && KeepUnreadMacro(path, read, std::nullopt).empty())
+    return WriteFailed(WriteFailure::kOther);
   const MacroEntry& entry = entries_[index];
-  if (path.empty() || !WriteJsonFile(path, MacroDocument(entry.name, entry.guid, events)))
-    return MacroResult::kWriteFailed;
+  if (!WriteJsonFile(path, MacroDocument(entry.name, entry.guid, events)))
+    return WriteFailed(nimbel::LastWriteFailure());
   return MacroResult::kDone;
+}
+
+MacroResult MacroLibrary::WriteFailed(WriteFailure failure) {
+  lastWriteFailure_ = failure;
+  return MacroResult::kWriteFailed;
 }
 
 MacroResult MacroLibrary::NewMacro() {
@@ -336,7 +470,9 @@ MacroResult MacroLibrary::ExportMacro(std::size_t index, const std::string& path
     bytes = StyledJsonText(MacroDocument(entries_[index].name, entries_[index].guid, {}));
   else if (file.status != ReadStatus::kRead)
     return MacroResult::kNotAMacro;
-  return WriteFileAtomically(path, bytes) ? MacroResult::kDone : MacroResult::kWriteFailed;
+  if (WriteFileAtomically(path, bytes)) return MacroResult::kDone;
+  lastWriteFailure_ = nimbel::LastWriteFailure();
+  return MacroResult::kWriteFailed;
 }
 
 MacroResult MacroLibrary::DeleteMacro(std::size_t index, std::span<const std::string> profilePaths) {
@@ -369,8 +505,10 @@ bool MacroLibrary::FinishDeletion() {
       const std::string path = json::AsString(profiles[i]);
       // The record comes from a file the user may edit: it renumbers the kind's own profiles only.
       if (!IsFileOf(folder_, path)) continue;
-      if (RenumberProfile(path, static_cast<std::uint8_t>(macro), id) != ProfileRenumbering::kDone)
+      if (RenumberProfile(path, static_cast<std::uint8_t>(macro), id) != ProfileRenumbering::kDone) {
+        lastWriteFailure_ = nimbel::LastWriteFailure();
         renumbered = false;
+      }
     }
   }
   // The record stays until every profile is renumbered, so that a later Load tries again.
@@ -383,9 +521,9 @@ bool MacroLibrary::FinishDeletion() {
 MacroResult MacroLibrary::AddEntry(const std::string& name, std::optional<std::string> fileBytes) {
   const std::string guid = NewId();
   const std::string path = PathOf(guid);
-  if (path.empty()) return MacroResult::kWriteFailed;
+  if (path.empty()) return WriteFailed(WriteFailure::kOther);
   // The file first: the library never names an imported macro whose file is not there yet.
-  if (fileBytes && !WriteFileAtomically(path, *fileBytes)) return MacroResult::kWriteFailed;
+  if (fileBytes && !WriteFileAtomically(path, *fileBytes)) return WriteFailed(nimbel::LastWriteFailure());
   std::vector<MacroEntry> entries = entries_;
   entries.push_back({name, guid});
   if (!Store(std::move(entries), pending_)) {
@@ -409,7 +547,12 @@ std::string MacroLibrary::NewId() const {
 
 bool MacroLibrary::Store(std::vector<MacroEntry> entries, Json::Value pending) {
   // A library file no reader could use is kept beside the new one: the user may still recover it.
-  if (damaged_ && SetAsideDamagedFile(LibraryPath()).empty()) return false;
+  if (damaged_ &&
+      SetAsideDamagedFileAndTell({FileNoticeKind::kMacroLibraryRebuilt, LibraryPath(), {}, entries_.size()})
+          .empty()) {
+    lastWriteFailure_ = WriteFailure::kOther;
+    return false;
+  }
   Json::Value library(Json::objectValue);
   Json::Value& list = library[library_key::kList] = Json::Value(Json::arrayValue);
   for (const MacroEntry& entry : entries) {
@@ -418,7 +561,10 @@ bool MacroLibrary::Store(std::vector<MacroEntry> entries, Json::Value pending) {
     item[library_key::kGuid] = entry.guid;
   }
   if (!pending.isNull()) library[library_key::kPending] = pending;
-  if (!WriteJsonFile(LibraryPath(), library)) return false;
+  if (!WriteJsonFile(LibraryPath(), library)) {
+    lastWriteFailure_ = nimbel::LastWriteFailure();
+    return false;
+  }
   damaged_ = false;
   entries_ = std::move(entries);
   pending_ = std::move(pending);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profiles/file_io.h"
 #include "profiles/profile_records.h"
 
 namespace nimbel {
@@ -95,17 +96,24 @@ class MacroLibrary {
   // (MakeTimeStampId by default).
   explicit MacroLibrary(std::string kindFolder, IdSource makeId = {});
 
-  // Reads the library again; a deletion a crash interrupted is finished first.
+  // Reads the library again; a deletion a crash interrupted is finished first. A library that cannot be
+  // read is kept aside and made again from the macro files in the folder, in the order they were made.
   void Load();
   const std::vector<MacroEntry>& Entries() const { return entries_; }
   std::size_t Count() const { return entries_.size(); }
 
   // "<Guid>.mac" in the kind folder; empty for a "Guid" that is not of the time-stamp id's form.
   std::string MacroPath(std::size_t index) const;
-  // The macro's events; empty when its file is missing, unreadable or not a macro.
-  std::vector<MacroEvent> ReadEvents(std::size_t index) const;
-  // Writes the macro's file (crash-safely); refuses more than kMaxMacroEvents events.
+  // The macro's events, read as far as they can be: a delay past what the mouse stores reads as the
+  // longest, an event that cannot be read is left out, and so are events past kMaxMacroEvents. A file
+  // that was not read whole is kept aside (see RestoreDamagedFile) with what was read in its place; one
+  // that is no macro at all (not JSON, too large) leaves the macro empty.
+  std::vector<MacroEvent> ReadEvents(std::size_t index);
+  // Writes the macro's file (crash-safely); refuses more than kMaxMacroEvents events. A file there that
+  // does not read whole is first kept aside, and never written over when it cannot be.
   MacroResult SaveEvents(std::size_t index, std::span<const MacroEvent> events);
+  // Why the last operation that gave kWriteFailed failed.
+  WriteFailure LastWriteFailure() const { return lastWriteFailure_; }
 
   // Appends "macro_<n>", n the lowest from 1 not in use (ignoring case).
   MacroResult NewMacro();
@@ -123,6 +131,8 @@ class MacroLibrary {
 
  private:
   std::string LibraryPath() const;
+  void RebuildFromFolder();
+  MacroResult WriteFailed(WriteFailure failure);
   // Empty for an id that is not of the time-stamp id's form.
   std::string PathOf(std::string_view guid) const;
   std::string NewId() const;
@@ -139,8 +149,10 @@ class MacroLibrary {
   std::vector<MacroEntry> entries_;
   // The deletion whose renumbering is not finished; null when there is none.
   Json::Value pending_;
-  // The library file held something no reader could use; it is set aside before it is replaced.
+  // The library file held something no reader could use and could not be set aside when it was read;
+  // it is set aside before anything replaces it.
   bool damaged_ = false;
+  mutable WriteFailure lastWriteFailure_ = WriteFailure::kNone;
 };
 
 }  // namespace nimbel

@@ -1,8 +1,11 @@
 #include "profiles/profile_document.h"
 
+#include <optional>
+
 #include "platform/trace.h"
-#include "profiles/file_notices.h"
+#include "profiles/damaged_files.h"
 #include "profiles/json_file.h"
+#include "profiles/light_presets.h"
 
 namespace nimbel {
 namespace {
@@ -53,16 +56,18 @@ const Json::Value& CBasicProfiledata::LoadInto(Json::Value& document, const std:
     Trace("no profile entry in " + path + " nor in " + defaultProfilePath_);
     return document;
   }
-  if (IsDamaged(read.state) || (read.state == JsonFileState::kRead && DiscardsContent(file, entryIndex_))) {
-    const std::string keptAs = SetAsideDamagedFile(path);
-    PostFileNotice({FileNoticeKind::kProfileRestored, path, keptAs});
-    // Left in place when it could not be moved: the factory settings then serve this run only.
-    if (keptAs.empty()) return document;
-  }
+  const bool damaged =
+      IsDamaged(read.state) || (read.state == JsonFileState::kRead && DiscardsContent(file, entryIndex_));
+  std::optional<std::string> restored;
   if (Json::Value* slot = json::ElementForWrite(json::MemberForWrite(file, kDeviceKey), entryIndex_)) {
     *slot = document;
-    WriteJsonFile(path, file);
+    restored = StyledJsonText(file);
   }
+  // A damaged file that could not be moved stays: the factory settings then serve this run only.
+  if (damaged)
+    RestoreDamagedFile({FileNoticeKind::kProfileRestored, path}, restored);
+  else if (restored)
+    WriteFileAtomically(path, *restored);
   return document;
 }
 
@@ -75,7 +80,7 @@ const Json::Value& CBasicProfiledata::LoadSecondaryProfile(const std::string& pa
 }
 
 const Json::Value& CBasicProfiledata::LoadLightList(const std::string& path) {
-  lightListDocument_ = ReadJsonFile(path);
+  lightListDocument_ = ReadLightList(path);
   return lightListDocument_;
 }
 
@@ -99,7 +104,7 @@ CBasicProfiledata::SaveResult CBasicProfiledata::StoreEntry(Json::Value& value, 
   if (json::Member(value, kKeyListKey).isNull()) return SaveResult::kSkipped;
   JsonFile read = ReadJsonFileState(path);
   // The other entries are kept; a file damaged since it was loaded is kept beside the new one.
-  if (IsDamaged(read.state)) SetAsideDamagedFile(path);
+  if (IsDamaged(read.state)) SetAsideDamagedFileAndTell({FileNoticeKind::kProfileReplaced, path});
   Json::Value& file = read.value;
   Json::Value* slot = json::ElementForWrite(json::MemberForWrite(file, kDeviceKey), entryIndex_);
   if (slot == nullptr) {

@@ -54,7 +54,7 @@ class CBasicProfiledata {
   const Json::Value& LoadProfile(const std::string& path);
   // The same into the secondary document, used to edit another profile without disturbing this one.
   const Json::Value& LoadSecondaryProfile(const std::string& path);
-  // The lighting-preset list; no fallback.
+  // The lighting-preset list, read with ReadLightList; no fallback.
   const Json::Value& LoadLightList(const std::string& path);
 
   const Json::Value& Document() const { return document_; }

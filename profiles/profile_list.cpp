@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/trace.h"
-#include "profiles/file_notices.h"
+#include "profiles/damaged_files.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
 #include "profiles/profile_paths.h"
@@ -228,15 +228,15 @@ ProfileListResult CProfileList::Init() {
   }
   const bool damaged =
       IsDamaged(read.state) || (read.state == JsonFileState::kRead && !IsValidList(read.value));
-  const std::string keptAs = damaged ? SetAsideDamagedFile(ListFilePath()) : std::string();
-  // A damaged list that could not be moved aside is not written over: the user may still recover it.
-  const bool mayWrite = !damaged || !keptAs.empty();
   // The profiles the list named are still in the folder; they stay reachable.
   Json::Value list = ListOfProfileFiles();
   const std::size_t found = list[list_key::kList].size();
-  if (damaged) {
-    PostFileNotice({FileNoticeKind::kListRebuilt, ListFilePath(), keptAs, std::max<std::size_t>(found, 1)});
-  }
+  const std::string keptAs =
+      damaged ? SetAsideDamagedFileAndTell(
+                    {FileNoticeKind::kListRebuilt, ListFilePath(), {}, std::max<std::size_t>(found, 1)})
+              : std::string();
+  // A damaged list that could not be moved aside is not written over: the user may still recover it.
+  const bool mayWrite = !damaged || !keptAs.empty();
   if (found > 0) {
     const bool written = mayWrite && WriteList(list);
     Adopt(std::move(list));
@@ -447,6 +447,11 @@ void CProfileList::Adopt(Json::Value list) {
 }
 
 bool CProfileList::WriteList(const Json::Value& list) const {
+  // A list damaged since it was read is kept aside before it is replaced, and never written over.
+  if (ReadUserJsonFile(ListFilePath(), IsValidList).state == UserFileState::kDamaged &&
+      SetAsideDamagedFileAndTell({FileNoticeKind::kListRebuilt, ListFilePath(), {}, EntriesOf(list).size()})
+          .empty())
+    return false;
   return WriteJsonFile(ListFilePath(), list);
 }
 

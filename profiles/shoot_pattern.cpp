@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "profiles/damaged_files.h"
 #include "profiles/file_io.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
@@ -62,6 +63,23 @@ bool IsBulletIndex(int bullet) {
 
 bool IsPatternIndex(int pattern) {
   return pattern >= 0 && pattern < kShootPatternCount;
+}
+
+// A pattern file of the user's: an object whose "Events", when it has them, are a list. Whatever the
+// entries hold reads as a bullet, and a save rewrites six of them and keeps the rest.
+bool IsPatternFileDocument(const Json::Value& document) {
+  if (!document.isObject()) return false;
+  const Json::Value& events = json::Member(document, kEvents);
+  return events.isNull() || events.isArray();
+}
+
+// The text of a pattern file that may replace one: kDone with the text, or why not.
+ShootFileResult ReadPatternText(const std::string& source, std::string& text) {
+  FileText read = ReadFileText(source);
+  if (read.status != ReadStatus::kRead) return ShootFileResult::kSourceUnreadable;
+  if (!IsShootPatternDocument(ParseJsonText(read.text))) return ShootFileResult::kNotAPattern;
+  text = std::move(read.text);
+  return ShootFileResult::kDone;
 }
 
 }  // namespace
@@ -132,21 +150,36 @@ std::string ShootPatternFiles::PathOf(int pattern) const {
   return folder_ + ShootPatternFileName(pattern);
 }
 
-Json::Value ShootPatternFiles::Read(int pattern) const {
-  return ReadJsonFile(PathOf(pattern));
+std::optional<Json::Value> ShootPatternFiles::ReadOrRestore(int pattern) {
+  const std::string path = PathOf(pattern);
+  UserJsonFile file = ReadUserJsonFile(path, IsPatternFileDocument);
+  if (file.state != UserFileState::kDamaged) return std::move(file.value);
+  std::string factory;
+  const bool hasFactory =
+      ReadPatternText(factoryFolder_ + ShootPatternFileName(pattern), factory) == ShootFileResult::kDone;
+  const std::string keptAs =
+      RestoreDamagedFile({FileNoticeKind::kPatternRestored, path},
+                         hasFactory ? std::optional<std::string_view>(factory) : std::nullopt);
+  if (keptAs.empty()) return std::nullopt;
+  return hasFactory ? ParseJsonText(factory) : Json::Value();
+}
+
+Json::Value ShootPatternFiles::Read(int pattern) {
+  return ReadOrRestore(pattern).value_or(Json::Value());
 }
 
 void ShootPatternFiles::RestoreUnreadablePatterns() {
   for (int pattern = 0; pattern < kShootPatternCount; ++pattern) {
-    if (!Read(pattern).isObject()) Reset(pattern);
+    const std::optional<Json::Value> document = ReadOrRestore(pattern);
+    if (document && document->isNull()) Reset(pattern);
   }
 }
 
-ShootBullet ShootPatternFiles::Bullet(int pattern, int bullet) const {
+ShootBullet ShootPatternFiles::Bullet(int pattern, int bullet) {
   return ReadBullet(Read(pattern), bullet);
 }
 
-std::array<ShootBullet, kShootBulletCount> ShootPatternFiles::Bullets(int pattern) const {
+std::array<ShootBullet, kShootBulletCount> ShootPatternFiles::Bullets(int pattern) {
   const Json::Value document = Read(pattern);
   std::array<ShootBullet, kShootBulletCount> bullets;
   for (int bullet = 0; bullet < kShootBulletCount; ++bullet)
@@ -156,21 +189,21 @@ std::array<ShootBullet, kShootBulletCount> ShootPatternFiles::Bullets(int patter
 
 bool ShootPatternFiles::SaveBullet(int pattern, int bullet, const ShootBullet& values) {
   if (!IsPatternIndex(pattern) || !IsBulletIndex(bullet)) return false;
-  Json::Value document = Read(pattern);
-  // An unreadable file starts a new document rather than losing the edit.
-  if (!document.isObject()) document = Json::Value(Json::objectValue);
-  WriteBullet(document, bullet, values);
-  return WriteJsonFile(PathOf(pattern), document);
+  std::optional<Json::Value> document = ReadOrRestore(pattern);
+  // A damaged file that could not be kept aside is not written over.
+  if (!document) return false;
+  // A missing file starts a new document rather than losing the edit.
+  if (!document->isObject()) document = Json::Value(Json::objectValue);
+  WriteBullet(*document, bullet, values);
+  return WriteJsonFile(PathOf(pattern), *document);
 }
 
 ShootFileResult ShootPatternFiles::ReplaceWith(int pattern, const std::string& source) {
   if (!IsPatternIndex(pattern)) return ShootFileResult::kNotAPattern;
-  const FileText read = ReadFileText(source);
-  if (read.status != ReadStatus::kRead) return ShootFileResult::kSourceUnreadable;
-  if (!IsShootPatternDocument(ParseJsonText(read.text))) return ShootFileResult::kNotAPattern;
+  std::string text;
+  if (const ShootFileResult read = ReadPatternText(source, text); read != ShootFileResult::kDone) return read;
   // The text as it is, so keys of other writers stay; the old file goes only once the new one is whole.
-  return WriteFileAtomically(PathOf(pattern), read.text) ? ShootFileResult::kDone
-                                                         : ShootFileResult::kWriteFailed;
+  return WriteFileAtomically(PathOf(pattern), text) ? ShootFileResult::kDone : ShootFileResult::kWriteFailed;
 }
 
 ShootFileResult ShootPatternFiles::Reset(int pattern) {
@@ -187,7 +220,7 @@ ShootFileResult ShootPatternFiles::Export(int pattern, const std::string& target
   return WriteFileAtomically(target, read.text) ? ShootFileResult::kDone : ShootFileResult::kWriteFailed;
 }
 
-std::array<std::vector<MacroEvent>, kShootPatternCount> ShootPatternFiles::EventsOfAllPatterns() const {
+std::array<std::vector<MacroEvent>, kShootPatternCount> ShootPatternFiles::EventsOfAllPatterns() {
   std::array<std::vector<MacroEvent>, kShootPatternCount> patterns;
   for (int pattern = 0; pattern < kShootPatternCount; ++pattern)
     patterns[static_cast<std::size_t>(pattern)] = ShootPatternEvents(Read(pattern));

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,21 +67,27 @@ class ShootPatternFiles {
 
   std::string PathOf(int pattern) const;
 
-  // A pattern file that is missing or no JSON object becomes its factory copy.
+  // A pattern file that is missing or empty becomes its factory copy. (Every read of a pattern restores
+  // a damaged file, one that is not JSON, too large or no pattern file, from its factory copy and keeps
+  // it aside: see RestoreDamagedFile.)
   void RestoreUnreadablePatterns();
 
-  ShootBullet Bullet(int pattern, int bullet) const;
-  std::array<ShootBullet, kShootBulletCount> Bullets(int pattern) const;
+  ShootBullet Bullet(int pattern, int bullet);
+  std::array<ShootBullet, kShootBulletCount> Bullets(int pattern);
+  // Refused (false) on a damaged file that could not be kept aside.
   bool SaveBullet(int pattern, int bullet, const ShootBullet& values);
 
   ShootFileResult Reset(int pattern);
   ShootFileResult Import(int pattern, const std::string& source);
   ShootFileResult Export(int pattern, const std::string& target) const;
 
-  std::array<std::vector<MacroEvent>, kShootPatternCount> EventsOfAllPatterns() const;
+  std::array<std::vector<MacroEvent>, kShootPatternCount> EventsOfAllPatterns();
 
  private:
-  Json::Value Read(int pattern) const;
+  // The pattern's document (null for a missing file); nullopt for a damaged file that could not be kept
+  // aside and so must not be written over.
+  std::optional<Json::Value> ReadOrRestore(int pattern);
+  Json::Value Read(int pattern);
   ShootFileResult ReplaceWith(int pattern, const std::string& source);
 
   std::string folder_;

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
 #include <vector>
 
 #include "profiles/file_notices.h"
+#include "tests/support/damaged_files.h"
 
 namespace nimbel {
 namespace {
@@ -58,21 +60,30 @@ TEST(AudioStylesTest, UserGetsTheFactoryStylesWhenTheirsIsUnusable) {
   }
 }
 
-TEST(AudioStylesTest, DamagedStylesAreKeptAsideAndTheUserTold) {
-  QTemporaryDir user;
-  QTemporaryDir factory;
-  WriteAll(factory.filePath(kAudioStylesFile), kFactory);
-  WriteAll(user.filePath(kAudioStylesFile), R"({"Device": [{"Name": "mi)");
-  TakeFileNotices();
-  EXPECT_TRUE(EnsureAudioStylesFile((user.path() + '/').toStdString(), (factory.path() + '/').toStdString()));
-  EXPECT_TRUE(ReadAll(user.filePath(kAudioStylesFile)).contains("factory"));
-  const QStringList kept = QDir(user.path()).entryList({QStringLiteral("AudioFile.json.broken-*")});
-  ASSERT_EQ(kept.size(), 1);
-  EXPECT_EQ(ReadAll(user.filePath(kept[0])), QByteArray(R"({"Device": [{"Name": "mi)"));
-  const std::vector<FileNotice> notices = TakeFileNotices();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].kind, FileNoticeKind::kStylesRestored);
-  EXPECT_EQ(QString::fromStdString(notices[0].keptAs), user.filePath(kept[0]));
+TEST(AudioStylesTest, DamagedStylesAreKeptAsideAndTheUserToldOnce) {
+  const std::string own = R"({"Device": [{"Name": "mine"}]})";
+  for (const testing::Damage& damage : testing::DamagesOf(own, "[1, 2]")) {
+    SCOPED_TRACE(damage.name);
+    QTemporaryDir user;
+    QTemporaryDir factory;
+    QTemporaryDir outside;
+    WriteAll(factory.filePath(kAudioStylesFile), kFactory);
+    const std::string userFile = user.filePath(kAudioStylesFile).toStdString();
+    testing::PlaceDamage(userFile, damage, (outside.path() + '/').toStdString());
+    TakeFileNotices();
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_TRUE(
+          EnsureAudioStylesFile((user.path() + '/').toStdString(), (factory.path() + '/').toStdString()));
+    }
+    EXPECT_TRUE(ReadAll(user.filePath(kAudioStylesFile)).contains("factory"));
+    const std::vector<std::string> kept = testing::KeptCopiesOf(userFile);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadAll(QString::fromStdString(kept[0])).toStdString(), damage.text);
+    const std::vector<FileNotice> notices = TakeFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, FileNoticeKind::kStylesRestored);
+    EXPECT_EQ(notices[0].keptAs, kept[0]);
+  }
 }
 
 TEST(AudioStylesTest, NoFactoryFileIsReported) {

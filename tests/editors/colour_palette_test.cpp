@@ -18,8 +18,10 @@
 #include "editors/colour_option_ui.h"
 #include "editors/colour_palette_ui.h"
 #include "profiles/file_io.h"
+#include "profiles/file_notices.h"
 #include "profiles/json_file.h"
 #include "tests/profiles/profile_test_support.h"
+#include "tests/support/damaged_files.h"
 #include "ui/find_control.h"
 #include "ui/resource_manager.h"
 #include "ui/skin_attributes.h"
@@ -80,6 +82,43 @@ TEST_F(ColourOptionFileTest, UnusableUserFileIsReplacedByTheFactoryCopy) {
     EXPECT_FALSE(options.collected[0].HoldsColour()) << c.name;
     EXPECT_EQ(UserDocument(), factory) << c.name;
   }
+}
+
+TEST_F(ColourOptionFileTest, ADamagedUserFileIsKeptToldOnceAndRestored) {
+  InstallFactoryCopy();
+  const std::string factoryText = ReadText(kFactoryFile);
+  for (const testing::Damage& damage : testing::DamagesOf(factoryText, R"({ "coloroptioninfo": 5 })")) {
+    SCOPED_TRACE(damage.name);
+    for (const std::string& copy : testing::KeptCopiesOf(ColourOptionFile())) std::filesystem::remove(copy);
+    testing::PlaceDamage(ColourOptionFile(), damage, Root() + "outside/");
+    TakeFileNotices();
+    LoadColourOptions();
+    const ColourOptions options = LoadColourOptions();
+    ASSERT_TRUE(SaveColourOptions(options));
+
+    const std::vector<std::string> copies = testing::KeptCopiesOf(ColourOptionFile());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadText(copies[0]), damage.text);
+    const std::vector<FileNotice> notices = TakeFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, FileNoticeKind::kColourOptionsRestored);
+    EXPECT_EQ(notices[0].keptAs, copies[0]);
+    EXPECT_EQ(UserDocument(), ReadJsonFile(kFactoryFile));
+    EXPECT_EQ(options.presets[0], 0xFFFF0000u);
+  }
+}
+
+TEST_F(ColourOptionFileTest, AFileDamagedSinceItWasReadIsKeptBeforeASave) {
+  InstallFactoryCopy();
+  const ColourOptions options = LoadColourOptions();
+  WriteText(ColourOptionFile(), "{ \"coloroptioninfo\": ");
+  TakeFileNotices();
+  ASSERT_TRUE(SaveColourOptions(options));
+  const std::vector<std::string> copies = testing::KeptCopiesOf(ColourOptionFile());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadText(copies[0]), "{ \"coloroptioninfo\": ");
+  EXPECT_EQ(TakeFileNotices().size(), 1u);
+  EXPECT_EQ(LoadColourOptions().presets, options.presets);
 }
 
 TEST_F(ColourOptionFileTest, WithoutAnyUsableFileTheOptionsAreBlankAndNothingIsWritten) {

@@ -16,8 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <filesystem>
+#include <string>
 
 #include "devices/mouse_keys.h"
+#include "platform/folders.h"
+#include "profiles/json_file.h"
+#include "profiles/macro_library.h"
 #include "tests/devices/mouse_page_fixture.h"
 #include "tests/editors/shown_page.h"
 #include "tests/support/input_event_pipe.h"
@@ -381,6 +386,24 @@ TEST_F(SystemRecordingTest, APageLeavingEndsTheRecordingLetsTheKeyboardsGoAndKee
   EXPECT_EQ(Stored(0), (std::vector<MacroEvent>{{macro_event_type::kMouseButton, 0x01, true, 0},
                                                 {macro_event_type::kMouseButton, 0x01, false, 0}}));
   EXPECT_FALSE(FindControl(paged_.Page(), QLatin1String(mc::kRecordButton))->isHidden());
+}
+
+TEST_F(MacroControlUiTest, AChangeThatCannotBeSavedSaysWhy) {
+  // The library is a link to a file outside the data folder: it is read, never written, and the box says so.
+  QTemporaryDir outside;
+  const std::string target = outside.filePath(QStringLiteral("macro.config")).toStdString();
+  const std::string library = DeviceDataFolder("mouse") + kMacroLibraryFile;
+  const std::string text = R"({ "MacroInfo" : [] })";
+  ASSERT_TRUE(WriteJsonFile(target, ParseJsonText(text)));
+  const std::string written = ReadJsonFile(target).toStyledString();
+  std::filesystem::remove(library);
+  std::filesystem::create_symlink(target, library);
+  asked_.clear();
+  Click(mc::kAddButton);
+  ASSERT_FALSE(asked_.empty());
+  EXPECT_EQ(asked_.back(), QStringLiteral("macro_write_link_text"));
+  EXPECT_EQ(ReadJsonFile(target).toStyledString(), written);
+  EXPECT_EQ(paged_.Device().Macros().Count(), 0u);
 }
 
 }  // namespace

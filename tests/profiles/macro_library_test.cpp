@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "profiles/file_notices.h"
 #include "profiles/json_file.h"
 #include "profiles/text.h"
 #include "tests/profiles/profile_test_support.h"
+#include "tests/support/damaged_files.h"
 
 namespace nimbel {
 namespace {
@@ -415,6 +418,156 @@ TEST_F(MacroDeletionTest, AProfileThatCannotBeWrittenIsRetriedByTheNextLoad) {
   EXPECT_EQ(CodesOf(profile, 0), AfterCodes());
   EXPECT_FALSE(ReadJsonFile(LibraryFile()).isMember("PendingDeletion"));
   EXPECT_EQ(NamesOf(again), (std::vector<std::string>{"one", "three", "macro_1"}));
+}
+
+TEST_F(MacroLibraryTest, TheUsersOwnMacrosAreReadAsFarAsTheyCanBe) {
+  const MacroEvent kLongest{.type = macro_event_type::kKey, .button = 4, .down = true, .delay = 65535};
+  const std::string good = R"({"Type": 10, "Button": 4, "Action": "down", "Delay": "120"})";
+  const auto macroOf = [](const std::vector<std::string>& events) {
+    std::string text = R"({"MacroName": "m", "Events": [)";
+    for (std::size_t i = 0; i < events.size(); ++i) text += (i > 0 ? ", " : "") + events[i];
+    return text + "]}";
+  };
+  std::vector<std::string> tooManyWithOneUnreadable(31, good);
+  tooManyWithOneUnreadable.push_back("[]");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<MacroEvent> read;
+    // The notices of a file not read whole, which is then kept aside; none for a file read whole.
+    std::vector<FileNoticeKind> notices;
+    std::size_t skipped = 0;
+  };
+  const Case cases[] = {
+      {"a delay past the longest, as text",
+       MacroWithEvent("10", "4", "\"down\"", "\"70000\""),
+       {kLongest},
+       {}},
+      {"a delay past the longest, as an integer",
+       MacroWithEvent("10", "4", "\"down\"", "99999999999"),
+       {kLongest},
+       {}},
+      {"a delay of twenty digits",
+       MacroWithEvent("10", "4", "\"down\"", "\"99999999999999999999\""),
+       {kLongest},
+       {}},
+      {"a delay with leading zeros", MacroWithEvent("10", "4", "\"down\"", "\"000000120\""), {kPressA}, {}},
+      {"10,000 events",
+       MacroOfEvents(10000),
+       std::vector<MacroEvent>(kMaxMacroEvents, kPressA),
+       {FileNoticeKind::kMacroCut}},
+      {"events of the wrong types",
+       macroOf({good, R"({"Type": "10", "Button": 4, "Action": "down", "Delay": "1"})", good,
+                R"({"Type": 3, "Button": 4, "Action": "down", "Delay": "1"})", R"("an event")",
+                R"({"Type": 10, "Button": 4, "Action": "down", "Delay": "-5"})"}),
+       {kPressA, kPressA},
+       {FileNoticeKind::kMacroActionsSkipped},
+       4},
+      {"too many events, one unreadable",
+       macroOf(tooManyWithOneUnreadable),
+       std::vector<MacroEvent>(kMaxMacroEvents, kPressA),
+       {FileNoticeKind::kMacroActionsSkipped, FileNoticeKind::kMacroCut},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    WriteLibrary({{"m", "2026_01_02_03_04_05_006"}});
+    const std::string file = Path("2026_01_02_03_04_05_006.mac");
+    WriteText(file, c.text);
+    TakeFileNotices();
+
+    MacroLibrary library = MakeLibrary();
+    EXPECT_EQ(library.ReadEvents(0), c.read);
+    EXPECT_EQ(library.ReadEvents(0), c.read);
+
+    std::vector<FileNoticeKind> told;
+    for (const FileNotice& notice : TakeFileNotices()) {
+      told.push_back(notice.kind);
+      if (notice.kind == FileNoticeKind::kMacroActionsSkipped) {
+        EXPECT_EQ(notice.count, c.skipped);
+      }
+    }
+    EXPECT_EQ(told, c.notices);
+    const std::vector<std::string> copies = testing::KeptCopiesOf(file);
+    if (c.notices.empty()) {
+      // Read whole: the file stays as it is.
+      EXPECT_TRUE(copies.empty());
+      EXPECT_EQ(ReadText(file), c.text);
+      continue;
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadText(copies[0]), c.text);
+    // What was read took the file's place.
+    EXPECT_EQ(ParseMacroEvents(ReadJsonFile(file)), c.read);
+  }
+}
+
+TEST_F(MacroLibraryTest, ASaveNeverReplacesAMacroFileThatWasNotReadWhole) {
+  ASSERT_EQ(MakeLibrary().NewMacro(), R::kDone);
+  MacroLibrary library = MakeLibrary();
+  const std::string file = library.MacroPath(0);
+  const std::vector<MacroEvent> events = {kPressA, kReleaseA};
+  for (const std::string& spoilt : {std::string("{ \"Events\" : [ "), MacroOfEvents(40)}) {
+    // Spoilt after the editor showed it.
+    EXPECT_TRUE(library.ReadEvents(0).size() <= 1);
+    WriteText(file, spoilt);
+    for (const std::string& copy : testing::KeptCopiesOf(file)) std::filesystem::remove(copy);
+    TakeFileNotices();
+    ASSERT_EQ(library.SaveEvents(0, events), R::kDone);
+    const std::vector<std::string> copies = testing::KeptCopiesOf(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadText(copies[0]), spoilt);
+    EXPECT_EQ(TakeFileNotices().size(), 1u);
+    EXPECT_EQ(library.ReadEvents(0), events);
+    ASSERT_EQ(library.SaveEvents(0, std::vector<MacroEvent>{kPressA}), R::kDone);
+  }
+}
+
+TEST_F(MacroLibraryTest, AMacroFileThatCannotBeKeptAsideIsNeverWrittenOverAndToldOnce) {
+  // A folder so deep that the kept name would pass the longest path the system takes: the damaged file
+  // cannot be moved, whoever runs the test.
+  const std::string id = "2026_01_02_03_04_05_006";
+  const std::size_t fileLength = id.size() + std::string_view(kMacroExtension).size();
+  const std::size_t target = PATH_MAX - 10 - fileLength;
+  std::string deep = folder_;
+  while (deep.size() + 201 <= target) deep += std::string(200, 'd') + "/";
+  if (deep.size() + 1 < target) deep += std::string(target - deep.size() - 1, 'd') + "/";
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  ASSERT_LT(deep.size() + fileLength, static_cast<std::size_t>(PATH_MAX - 1));
+  ASSERT_GE(deep.size() + fileLength + std::string_view(".broken-").size() + id.size(),
+            static_cast<std::size_t>(PATH_MAX));
+  WriteText(deep + kMacroLibraryFile,
+            R"({ "MacroInfo" : [ { "MacroName" : "m", "Guid" : ")" + id + R"(" } ] })");
+  const std::string file = deep + id + kMacroExtension;
+  WriteText(file, MacroOfEvents(40));
+  TakeFileNotices();
+
+  MacroLibrary library(deep);
+  library.Load();
+  EXPECT_EQ(library.ReadEvents(0).size(), kMaxMacroEvents);
+  EXPECT_EQ(library.ReadEvents(0).size(), kMaxMacroEvents);
+  EXPECT_EQ(library.SaveEvents(0, std::vector<MacroEvent>{kPressA}), R::kWriteFailed);
+  EXPECT_EQ(ReadText(file), MacroOfEvents(40));
+  const std::vector<FileNotice> notices = TakeFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].keptAs, "");
+}
+
+TEST_F(MacroLibraryTest, ALibraryThatIsALinkOutOfTheFolderIsReadButNeverWritten) {
+  const std::string outside = folder_ + "elsewhere/";
+  std::filesystem::create_directories(outside);
+  const std::string text =
+      R"({ "MacroInfo" : [ { "MacroName" : "far", "Guid" : "2026_01_02_03_04_05_006" } ] })";
+  WriteText(outside + "macro.config", text);
+  std::filesystem::create_symlink(outside + "macro.config", LibraryFile());
+  MacroLibrary library = MakeLibrary();
+  EXPECT_EQ(NamesOf(library), std::vector<std::string>{"far"});
+  EXPECT_EQ(library.NewMacro(), R::kWriteFailed);
+  EXPECT_EQ(library.LastWriteFailure(), WriteFailure::kLinkLeavesFolder);
+  EXPECT_EQ(ReadText(outside + "macro.config"), text);
+  EXPECT_TRUE(testing::KeptCopiesOf(LibraryFile()).empty());
 }
 
 }  // namespace

@@ -154,6 +154,22 @@ TEST_F(ProfileDocumentTest, AReadOnlyProfileIsKeptAndTheSaveSaysWhy) {
   EXPECT_EQ(profile_.LastSaveFailure(), WriteFailure::kNone);
 }
 
+TEST_F(ProfileDocumentTest, AFileDamagedSinceItWasLoadedIsKeptAndToldBeforeASave) {
+  LoadSavable();
+  const std::string damaged = "{ \"Device\" : [ ";
+  WriteText(userPath_, damaged);
+  TakeFileNotices();
+  EXPECT_EQ(profile_.Save(), SaveResult::kWritten);
+  EXPECT_EQ(ReadJsonFile(userPath_)["Device"][0], FactoryEntry());
+  const std::vector<std::string> copies = DamagedCopiesOf(userPath_);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadText(copies[0]), damaged);
+  const std::vector<FileNotice> notices = TakeFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, FileNoticeKind::kProfileReplaced);
+  EXPECT_EQ(notices[0].keptAs, copies[0]);
+}
+
 TEST_F(ProfileDocumentTest, PresentEntryIsUsedAsItIsAndTheFileLeftAlone) {
   InstallFactory();
   const std::string text = R"({ "Device" : [ { "LightInfo" : { "Red" : 9 } } ] })";

@@ -480,8 +480,19 @@ TEST_F(ProfileListTest, IdsThatAreNotPlainFileNamesReachNoFile) {
 TEST_F(ProfileListTest, AListFileSpoiltBetweenChangesKeepsTheProfilesLastRead) {
   CProfileList profiles = ListOf({"A", "B"});
   WriteText(ListFile(), "{ \"profilelist\" : [ ");
+  TakeFileNotices();
   ASSERT_EQ(profiles.Create(), R::kDone);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"A", "B", "Profile1"}));
+  // The spoilt file is kept, not written over.
+  std::vector<std::string> kept;
+  for (const std::string& name : FilesIn(folder_)) {
+    if (name.starts_with("ProfileList.ini.broken-")) kept.push_back(folder_ + name);
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadText(kept[0]), "{ \"profilelist\" : [ ");
+  const std::vector<FileNotice> notices = TakeFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, FileNoticeKind::kListRebuilt);
 }
 
 TEST_F(ProfileListTest, AnUnreadableListIsKeptAndItsProfilesListedAgain) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "profiles/file_io.h"
 #include "profiles/json_file.h"
@@ -180,12 +182,22 @@ TEST_F(ShootPatternFilesTest, ResetTouchesOnlyItsPatternAndAnExportImportsBackTh
   EXPECT_EQ(TextOf(Path(0)), TextOf(Path(3)));
 }
 
-TEST_F(ShootPatternFilesTest, ASaveIntoAnUnreadableFileStartsANewDocument) {
+TEST_F(ShootPatternFilesTest, ASaveIntoADamagedFileKeepsItAsideAndStartsFromTheFactoryPattern) {
   Write(Path(0), "garbage");
-  ASSERT_TRUE(files_.SaveBullet(0, 0, {.horizontal = 1}));
-  const Json::Value document = ReadJsonFile(Path(0));
-  EXPECT_EQ(document.getMemberNames(), std::vector<std::string>{"Events"});
-  EXPECT_EQ(files_.Bullet(0, 0).horizontal, 1);
+  ASSERT_TRUE(files_.SaveBullet(0, 1, {.horizontal = 1}));
+  EXPECT_EQ(files_.Bullet(0, 0), (ShootBullet{0, false, 10, false, 50}));
+  EXPECT_EQ(files_.Bullet(0, 1).horizontal, 1);
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    if (entry.path().filename().string().starts_with(ShootPatternFileName(0) + ".broken-"))
+      kept.push_back(entry.path().string());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(TextOf(kept[0]), "garbage");
+
+  // A missing file starts a new document rather than losing the edit.
+  ASSERT_TRUE(files_.SaveBullet(2, 0, {.horizontal = 1}));
+  EXPECT_EQ(ReadJsonFile(Path(2)).getMemberNames(), std::vector<std::string>{"Events"});
   EXPECT_FALSE(files_.SaveBullet(0, 30, {}));
   EXPECT_FALSE(files_.SaveBullet(4, 0, {}));
 }
