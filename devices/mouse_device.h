@@ -293,7 +293,8 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
     std::vector<KeyAssignment> list;
     MouseKeyMap map{};
     MouseKeyTable factoryKeys{};
-    std::size_t macroCount = 0;
+    // The image's macros in its order, by library number.
+    std::vector<std::uint8_t> macrosInUse;
   };
   struct KeyTableWritten {
     int result = kResultNothing;
@@ -303,6 +304,8 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   enum class KeySource { kMergedWithMouse, kProfileAsStored };
   // The key list from the profile, with the mouse's current table merged in or as the file has it.
   void LoadKeyList(KeySource source);
+  // The library's macros that `list` binds to the mouse's buttons, in the order of the image.
+  std::vector<std::uint8_t> MacrosInUse(std::span<const KeyAssignment> list);
   void RewritePendingKeyTable();
   bool IsAnyWriteUnderWay() const { return writesUnderWay_ > 0 || keyWritesUnderWay_ > 0; }
   void StoreKeyList();

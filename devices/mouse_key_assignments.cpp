@@ -19,7 +19,18 @@ bool CVelquorMouseDevice::SlotHasButton(int slot) const {
 }
 
 void CVelquorMouseDevice::LoadKeyList(KeySource source) {
-  keyList_ = source == KeySource::kProfileAsStored ? profile_.GetKeyList() : profile_.GetMergedKeyList();
+  std::vector<KeyAssignment> stored = profile_.GetKeyList();
+  if (source == KeySource::kProfileAsStored) {
+    keyList_ = std::move(stored);
+    return;
+  }
+  // The mouse numbers its macros from 0 in the order of its image, which was written from the profile's
+  // list; read back as they are, they would name other macros of the library.
+  keyList_ = WithLibraryMacroNumbers(profile_.GetMergedKeyList(), stored, MacrosInUse(stored));
+}
+
+std::vector<std::uint8_t> CVelquorMouseDevice::MacrosInUse(std::span<const KeyAssignment> list) {
+  return MacroNumbersInUse(keyMap_, list, Macros().Count(), deviceInfo_[device_info_byte::kKeyCount]);
 }
 
 void CVelquorMouseDevice::StoreKeyList() {
@@ -88,7 +99,7 @@ void CVelquorMouseDevice::ShowKeys() {
 }
 
 void CVelquorMouseDevice::WriteStoredKeyAssignments(int bank) {
-  KeyTableWrite write{bank, keyList_, keyMap_, factoryKeys_, Macros().Count()};
+  KeyTableWrite write{bank, keyList_, keyMap_, factoryKeys_, MacrosInUse(keyList_)};
   ++keyWritesUnderWay_;
   ShowWriteStatus();
   RunOnWorker([this, write = std::move(write)](
@@ -116,7 +127,7 @@ CVelquorMouseDevice::KeyTableWritten CVelquorMouseDevice::WriteKeyTableRecord(
   // More buttons than a table holds is a mouse in error: nothing is written rather than a cut table.
   const std::size_t keyCount = info[device_info_byte::kKeyCount];
   if (keyCount > kMaxMouseKeyCount) return written;
-  written.table = BuildMouseKeyTable(write.factoryKeys, keyCount, write.map, write.list, write.macroCount);
+  written.table = BuildMouseKeyTable(write.factoryKeys, keyCount, write.map, write.list, write.macrosInUse);
   if (!channel.SetKeyTableLength(static_cast<int>(keyCount * kKeyTableBytesPerKey))) return written;
   if (cancel.IsCancelled() || !linked()) return written;
   channel.BeginSession();

@@ -21,10 +21,11 @@ constexpr std::array<AssignmentBytes, kMouseFunctionSlots> kSlotFactoryCodes{{
     {0x14, 0x78, 0x02},  // fire key
 }};
 
-// The list entry of a slot that has a button, or null.
-const KeyAssignment* SlotEntry(const MouseKeyMap& map, std::span<const KeyAssignment> list,
-                               std::size_t slot) {
-  if (map[slot] == kNoButton || slot >= list.size()) return nullptr;
+// The list entry of a slot that has one of the mouse's keyCount buttons, or null.
+const KeyAssignment* SlotEntry(const MouseKeyMap& map, std::span<const KeyAssignment> list, std::size_t slot,
+                               std::size_t keyCount) {
+  // A button beyond what the mouse reports now is not its button any more.
+  if (map[slot] == kNoButton || map[slot] >= keyCount || slot >= list.size()) return nullptr;
   return &list[slot];
 }
 
@@ -57,10 +58,10 @@ CBasicProfiledata::KeySlotMap ToKeySlotMap(const MouseKeyMap& map) {
 }
 
 std::vector<std::uint8_t> MacroNumbersInUse(const MouseKeyMap& map, std::span<const KeyAssignment> list,
-                                            std::size_t macroCount) {
+                                            std::size_t macroCount, std::size_t keyCount) {
   std::vector<std::uint8_t> numbers;
   for (std::size_t slot = 0; slot < map.size(); ++slot) {
-    const KeyAssignment* entry = SlotEntry(map, list, slot);
+    const KeyAssignment* entry = SlotEntry(map, list, slot, keyCount);
     if (entry == nullptr || !IsMacroCode(CodeOf(entry->current)) || entry->current.middle >= macroCount)
       continue;
     if (std::find(numbers.begin(), numbers.end(), entry->current.middle) == numbers.end())
@@ -71,24 +72,23 @@ std::vector<std::uint8_t> MacroNumbersInUse(const MouseKeyMap& map, std::span<co
 
 MouseKeyTable BuildMouseKeyTable(std::span<const std::uint8_t> factoryTable, std::size_t keyCount,
                                  const MouseKeyMap& map, std::span<const KeyAssignment> list,
-                                 std::size_t macroCount) {
+                                 std::span<const std::uint8_t> macrosInUse) {
   MouseKeyTable table{};
   const std::size_t factoryBytes =
       std::min({keyCount, kMaxMouseKeyCount, factoryTable.size() / kKeyTableBytesPerKey}) *
       kKeyTableBytesPerKey;
   std::copy_n(factoryTable.begin(), factoryBytes, table.begin());
-  std::vector<std::uint8_t> macrosInOrder;
   for (std::size_t slot = 0; slot < map.size(); ++slot) {
-    const KeyAssignment* entry = SlotEntry(map, list, slot);
-    // A button beyond what the mouse reports now is not its button any more.
-    if (entry == nullptr || map[slot] >= keyCount) continue;
+    const KeyAssignment* entry = SlotEntry(map, list, slot, keyCount);
+    if (entry == nullptr) continue;
     KeyCode code = entry->current;
-    if (IsMacroCode(CodeOf(code)) && code.middle < macroCount) {
-      auto known = std::find(macrosInOrder.begin(), macrosInOrder.end(), code.middle);
-      if (known == macrosInOrder.end()) known = macrosInOrder.insert(macrosInOrder.end(), code.middle);
-      code.middle = static_cast<std::uint8_t>(known - macrosInOrder.begin());
-    } else if (IsMacroCode(CodeOf(code))) {
-      code = entry->factory;
+    if (IsMacroCode(CodeOf(code))) {
+      const auto position = std::find(macrosInUse.begin(), macrosInUse.end(), code.middle);
+      if (position != macrosInUse.end()) {
+        code.middle = static_cast<std::uint8_t>(position - macrosInUse.begin());
+      } else {
+        code = entry->factory;
+      }
     }
     const std::size_t offset = static_cast<std::size_t>(map[slot]) * kKeyTableBytesPerKey;
     table[offset] = code.high;
@@ -96,6 +96,21 @@ MouseKeyTable BuildMouseKeyTable(std::span<const std::uint8_t> factoryTable, std
     table[offset + 2] = code.low;
   }
   return table;
+}
+
+std::vector<KeyAssignment> WithLibraryMacroNumbers(std::vector<KeyAssignment> merged,
+                                                   std::span<const KeyAssignment> stored,
+                                                   std::span<const std::uint8_t> macrosInUse) {
+  for (std::size_t slot = 0; slot < merged.size(); ++slot) {
+    KeyCode& code = merged[slot].current;
+    if (!IsMacroCode(CodeOf(code))) continue;
+    if (code.middle < macrosInUse.size()) {
+      code.middle = macrosInUse[code.middle];
+    } else if (slot < stored.size()) {
+      code = WithCode(code, CodeOf(stored[slot].current));
+    }
+  }
+  return merged;
 }
 
 AssignmentCode CodeOf(const KeyCode& key) {

@@ -31,17 +31,26 @@ MouseKeyMap BuildMouseKeyMap(std::span<const std::uint8_t> factoryTable, std::si
 // The map in the form the profile document merges the current key table with.
 CBasicProfiledata::KeySlotMap ToKeySlotMap(const MouseKeyMap& map);
 
-// The macro numbers the slots with a button use, each once, in order of first use from slot 0; a number
-// at or beyond macroCount is not among them.
+// The macro numbers the slots with a button among the mouse's keyCount use, each once, in order of first
+// use from slot 0; a number at or beyond macroCount is not among them. The mouse holds these macros as
+// its image, numbered by their position here, and its key table names them so.
 std::vector<std::uint8_t> MacroNumbersInUse(const MouseKeyMap& map, std::span<const KeyAssignment> list,
-                                            std::size_t macroCount);
+                                            std::size_t macroCount, std::size_t keyCount);
 
 // The key table for the mouse: the factory codes of its keyCount buttons, each slot's current code at
-// its button. Macros are numbered in order of first use, as the mouse stores them; a slot whose macro is
-// beyond macroCount goes back to its default code.
+// its button. A macro is named by its position in macrosInUse, the order of the image it goes with; a
+// slot whose macro is not in that image goes back to its default code.
 MouseKeyTable BuildMouseKeyTable(std::span<const std::uint8_t> factoryTable, std::size_t keyCount,
                                  const MouseKeyMap& map, std::span<const KeyAssignment> list,
-                                 std::size_t macroCount);
+                                 std::span<const std::uint8_t> macrosInUse);
+
+// The key list read back from the mouse (`merged`), its macros named by the library's numbers again:
+// the mouse names each by its position in macrosInUse, the image written from the profile's list. A
+// position beyond that image is a table the program did not write; the slot keeps the code `stored`
+// (the profile's list) gives it.
+std::vector<KeyAssignment> WithLibraryMacroNumbers(std::vector<KeyAssignment> merged,
+                                                   std::span<const KeyAssignment> stored,
+                                                   std::span<const std::uint8_t> macrosInUse);
 
 AssignmentCode CodeOf(const KeyCode& key);
 bool IsMacroCode(const AssignmentCode& code);

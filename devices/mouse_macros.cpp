@@ -48,7 +48,7 @@ void CVelquorMouseDevice::ReloadKeysAfterMacroRemoval() {
 
 std::vector<MacroRecord> CVelquorMouseDevice::MacroRecordsInUse() {
   std::vector<MacroRecord> records;
-  for (const std::uint8_t number : MacroNumbersInUse(keyMap_, keyList_, Macros().Count())) {
+  for (const std::uint8_t number : MacrosInUse(keyList_)) {
     records.push_back(ImageRecordOf(Macros().ReadEvents(number)));
   }
   return records;

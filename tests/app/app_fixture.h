@@ -63,6 +63,10 @@ class AppTest : public testing::Test {
     // Profiles and palette colours of one test never meet another's; a restart within a test keeps them.
     savedDataHome_ = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit());
+    // What the program keeps of its own between runs (the demo mice's memory, writes a mouse has not
+    // taken) is the test's too, and kept over a restart within it.
+    savedStateHome_ = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (dataHome_.path() + QStringLiteral("/state")).toLocal8Bit());
     connectionName_ = QStringLiteral("nimbel-test-%1").arg(++connectionCount_);
     connection_ =
         std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.Address(), connectionName_));
@@ -74,12 +78,14 @@ class AppTest : public testing::Test {
     connection_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
     qputenv("XDG_DATA_HOME", savedDataHome_);
+    qputenv("XDG_STATE_HOME", savedStateHome_);
   }
 
   void Start(std::vector<DemoPlug> products) {
     CommandLine line;
     line.demo = true;
     line.demoProducts = std::move(products);
+    line.keepDemoMemory = keepDemoMemory_;
     // The private bus stands for the system bus too.
     app_ = std::make_unique<Application>(line, *connection_, *connection_);
     ASSERT_FALSE(app_->Start().has_value());
@@ -113,6 +119,9 @@ class AppTest : public testing::Test {
   PrivateBus bus_;
   QTemporaryDir dataHome_;
   QByteArray savedDataHome_;
+  QByteArray savedStateHome_;
+  // Whether the demo mice keep their memory between the runs of a test, as a real mouse does.
+  bool keepDemoMemory_ = false;
   static inline int connectionCount_ = 0;
   QString connectionName_;
   std::unique_ptr<QDBusConnection> connection_;

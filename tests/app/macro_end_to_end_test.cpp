@@ -1,5 +1,5 @@
-// Macros in the running program: a key keeps the macro it plays while the macro library changes, and a
-// recording ends with its device's tab.
+// Macros in the running program: a key keeps the macro it plays while the macro library changes and
+// whenever the mouse is read again, and a recording ends with its device's tab.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,13 +37,19 @@ class PressCounter : public QObject {
 
 class MacroEndToEndTest : public test::AppTest {
  protected:
-  // The kind's library holds three macros when the program starts, as after an earlier run.
-  void StartWithMacros(DemoProduct product) {
+  // The kind's library holds `count` macros when the program starts, as after an earlier run.
+  void StartWithMacros(DemoProduct product, int count = kMacroCount) {
     MacroLibrary library(DeviceDataFolder("mouse"));
     library.Load();
-    for (int i = 0; i < kMacroCount; ++i) ASSERT_EQ(library.NewMacro(), MacroResult::kDone);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(library.NewMacro(), MacroResult::kDone);
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse(product));
+  }
+  void StartWithMouse(DemoProduct product) {
     Start({product});
-    // The mouse's buttons are known once its key table was read.
+    ASSERT_NO_FATAL_FAILURE(WaitForMouseRead());
+  }
+  // The mouse's buttons are known once its key table was read.
+  void WaitForMouseRead() const {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return MouseTabShown() && ChannelOpen() && Mouse()->SlotHasButton(kLeftButton); }, kWaitMs));
     ASSERT_TRUE(test::SettledMouse(*Mouse()));
@@ -85,6 +91,86 @@ TEST_F(MacroEndToEndTest, AKeyKeepsItsMacroWhileTheLibraryChanges) {
   Choose("keyset_macro_over_combo", 2);
   EXPECT_EQ(KeyValue(kLeftButton), 0x700202u);
   EXPECT_EQ(test::StoredProfileOf(*Mouse()).GetKeyList().at(kLeftButton).current.Value(), 0x700202u);
+}
+
+// A button bound to the sixth macro of the library; the first macro has other events, which a button
+// naming the mouse's own macro number would play instead.
+class BoundMacroTest : public MacroEndToEndTest {
+ protected:
+  static constexpr int kMacros = 6;
+  static constexpr int kSixthMacro = 5;
+  static constexpr std::uint32_t kPlaySixthMacro = 0x700500;
+  const std::vector<MacroEvent> sixthMacro_ = {{macro_event_type::kKey, 0x0B, true, 40},
+                                               {macro_event_type::kKey, 0x0B, false, 40}};
+  const std::vector<MacroEvent> firstMacro_ = {{macro_event_type::kKey, 0x04, true, 10}};
+
+  void SetUp() override {
+    MacroEndToEndTest::SetUp();
+    // The mouse keeps its memory over a restart, as a real one does.
+    keepDemoMemory_ = true;
+  }
+
+  emulator::EmulatedMouse& EmulatedMouse() const { return *Demo().MouseOf(DemoProduct::MouseCable); }
+  // Whether the page, the stored profile and the mouse all still have the button play the sixth macro.
+  void ExpectSixthMacro(const char* after) const {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(KeyValue(kLeftButton), kPlaySixthMacro);
+    EXPECT_EQ(test::StoredProfileOf(*Mouse()).GetKeyList().at(kLeftButton).current.Value(), kPlaySixthMacro);
+    EXPECT_EQ(EmulatedMouse().MacroOfButton(Mouse()->KeyMap()[kLeftButton]), ImageRecordOf(sixthMacro_));
+  }
+  // Something makes the program read the mouse again; done once its settings were read and the worker
+  // came to rest.
+  void ReadAgainAfter(const std::function<void()>& cause) const {
+    EmulatedMouse().ClearRequests();
+    cause();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const std::vector<emulator::ReceivedRequest> requests = EmulatedMouse().Requests();
+          return std::any_of(requests.begin(), requests.end(), [](const emulator::ReceivedRequest& sent) {
+            return sent.bytes[3] == ToByte(CommandCode::ReadMemory);
+          });
+        },
+        kWaitMs));
+    ASSERT_TRUE(test::SettledMouse(*Mouse()));
+  }
+};
+
+TEST_F(BoundMacroTest, AButtonKeepsTheSixthMacroWheneverTheMouseIsReadAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMacros(DemoProduct::MouseCable, kMacros));
+  ASSERT_EQ(Mouse()->Macros().SaveEvents(0, firstMacro_), MacroResult::kDone);
+  ASSERT_EQ(Mouse()->Macros().SaveEvents(kSixthMacro, sixthMacro_), MacroResult::kDone);
+  Click("key_1");
+  Choose("keyset_function_combo", Control<QComboBox>("keyset_function_combo")->findData(QStringLiteral("9")));
+  Choose("keyset_macro_combo", kSixthMacro);
+  ExpectSixthMacro("bound");
+
+  app_.reset();
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse(DemoProduct::MouseCable));
+  ExpectSixthMacro("a restart");
+
+  Demo().Unplug(DemoProduct::MouseCable);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !MouseTabShown(); }, kWaitMs));
+  Demo().Plug(DemoProduct::MouseCable);
+  ASSERT_NO_FATAL_FAILURE(WaitForMouseRead());
+  ExpectSixthMacro("a replug");
+
+  Window().Suspend();
+  ASSERT_NO_FATAL_FAILURE(ReadAgainAfter([&] { Window().Resume(); }));
+  ExpectSixthMacro("a resume");
+
+  for (const std::uint16_t request :
+       {CVelquorMouseDevice::kResyncRequest1, CVelquorMouseDevice::kResyncRequest2}) {
+    ASSERT_NO_FATAL_FAILURE(ReadAgainAfter([&] { EmulatedMouse().SendNotification(request); }));
+    ExpectSixthMacro(request == CVelquorMouseDevice::kResyncRequest1 ? "resync 0x0401" : "resync 0x0402");
+  }
+
+  // Another key's edit saves the whole key list and writes the whole table.
+  constexpr int kRightButton = 3;
+  Mouse()->SetSlotAssignment(kRightButton, KeyCode::FromValue(0, 0x200004));
+  ASSERT_TRUE(test::SettledMouse(*Mouse()));
+  EXPECT_EQ(EmulatedMouse().KeyAssignments().at(Mouse()->KeyMap()[kRightButton]),
+            (AssignmentCode{0x20, 0, 4}));
+  ExpectSixthMacro("another key's edit");
 }
 
 class RecordingLeaveTest;

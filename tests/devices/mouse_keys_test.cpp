@@ -39,14 +39,15 @@ TEST(MouseKeyTable, MacrosAreNumberedInOrderOfFirstUseAndMacrosBeyondTheLibraryF
   const std::vector<KeyAssignment> list{
       Entry(0, 0x700501, 0x101000),  // macro 5, repeat mode 1
       Entry(1, 0x710207, 0x100100),  // macro 2, 7 times
-      Entry(2, 0x200004, 0x100400),  // a button the mouse no longer has: not written
+      Entry(2, 0x700300, 0x100400),  // a button the mouse no longer has: neither written nor in the image
       Entry(3, 0x700500, 0x100200),  // macro 5 again
       Entry(4, 0x700900, 0x100800),  // macro 9 of a library of 6: the default code goes instead
       Entry(5, 0x200004, 0x130100),  // a slot without a button
   };
-  EXPECT_EQ(MacroNumbersInUse(map, list, 6), (std::vector<std::uint8_t>{5, 2}));
+  const std::vector<std::uint8_t> inUse = MacroNumbersInUse(map, list, 6, 4);
+  EXPECT_EQ(inUse, (std::vector<std::uint8_t>{5, 2}));
 
-  const MouseKeyTable table = BuildMouseKeyTable(FactoryTable(4), 4, map, list, 6);
+  const MouseKeyTable table = BuildMouseKeyTable(FactoryTable(4), 4, map, list, inUse);
   EXPECT_EQ(TableCode(table, 3), (AssignmentCode{0x70, 0, 1}));
   EXPECT_EQ(TableCode(table, 0), (AssignmentCode{0x71, 1, 7}));
   EXPECT_EQ(TableCode(table, 2), (AssignmentCode{0x70, 0, 0}));
@@ -59,9 +60,37 @@ TEST(MouseKeyTable, AKeyCountBeyondTheTableIsCutToWhatItHolds) {
   MouseKeyMap map;
   map.fill(kNoButton);
   const std::vector<std::uint8_t> factory = FactoryTable(kMaxMouseKeyCount);
-  const MouseKeyTable table = BuildMouseKeyTable(factory, 255, map, {}, 0);
+  const MouseKeyTable table = BuildMouseKeyTable(factory, 255, map, {}, {});
   EXPECT_EQ(TableCode(table, kMaxMouseKeyCount - 1), (AssignmentCode{0x10, kMaxMouseKeyCount - 1, 0}));
   EXPECT_EQ(table[kMaxMouseKeyCount * 3], 0);
+}
+
+TEST(MouseKeyTable, AMacroTheMouseNamesByItsPlaceInTheImageReadsBackAsTheLibrarysMacro) {
+  // The profile binds slots 0, 1 and 3 to library macros 5, 2 and 5: the image holds 5 then 2.
+  const std::vector<KeyAssignment> stored{
+      Entry(0, 0x700501, 0x101000),
+      Entry(1, 0x710207, 0x100100),
+      Entry(2, 0x100400, 0x100400),
+      Entry(3, 0x700500, 0x100200),
+  };
+  const std::vector<std::uint8_t> inUse{5, 2};
+  struct Case {
+    const char* name;
+    std::uint32_t onMouse;
+    std::uint32_t readBack;
+  };
+  const Case cases[] = {
+      {"the image's first macro", 0x700001, 0x700501},
+      {"the image's second macro, repeat count kept", 0x710109, 0x710209},
+      {"past the image: the profile's own code", 0x700200, 0x700500},
+      {"no macro: as the mouse has it", 0x200004, 0x200004},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyAssignment> merged = stored;
+    merged[3].current = KeyCode::FromValue(3, c.onMouse);
+    EXPECT_EQ(WithLibraryMacroNumbers(merged, stored, inUse)[3].current.Value(), c.readBack);
+  }
 }
 
 class MouseKeys : public ::testing::TestWithParam<Link> {
