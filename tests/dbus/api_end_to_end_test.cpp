@@ -181,6 +181,40 @@ TEST_F(ApiTest, ChangesMadeOnThePageArePropertiesChanged) {
       << qPrintable(watched_);
 }
 
+// The two fastest rates lie below the record's base and are written as 0xFF and 0xFE; the mouse keeps
+// running at them over a restart, and the page and the interface must say so rather than 125 Hz.
+TEST_F(ApiTest, TheFastestPollingRatesReadBackAfterARestart) {
+  struct RateCase {
+    int option;
+    unsigned hz;
+    std::uint8_t code;
+  };
+  constexpr RateCase kCases[] = {{4, 2000, 0xFF}, {5, 4000, 0xFE}};
+  std::vector<std::uint8_t> memory;
+  for (const RateCase& c : kCases) {
+    SCOPED_TRACE(c.hz);
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse(memory));
+    const CtlResult set = Ctl({QStringLiteral("set"), QLatin1String(kMouseId), QStringLiteral("polling-rate"),
+                               QString::number(c.hz)});
+    ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(EmulatedMouse().SettingsBlock(kSlot).at(settings_byte::kPollingCode), c.code);
+
+    memory = *EmulatedMouse().Read(emulator::MouseMemory::Onboard, 0,
+                                   emulator::MouseFirmware::kSlotCount * kMouseSlotStride);
+    app_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse(memory));
+    EXPECT_TRUE(PageControl<QAbstractButton>("polling_rate_option_", c.option)->isChecked());
+    EXPECT_EQ(StoredProfile().GetSystemSettings().reportSelectItemUsb, c.option);
+    const CtlResult info = Ctl({QStringLiteral("info"), QLatin1String(kMouseId)});
+    ASSERT_EQ(info.exitCode, 0) << qPrintable(info.err);
+    EXPECT_TRUE(info.out.contains(QStringLiteral("PollingRate: %1").arg(c.hz))) << qPrintable(info.out);
+    // The mouse was not told a slower rate by the read-back.
+    EXPECT_EQ(EmulatedMouse().SettingsBlock(kSlot).at(settings_byte::kPollingCode), c.code);
+    app_.reset();
+  }
+}
+
 TEST_F(ApiTest, EveryChangeMethodReachesTheMouseAndItsProfile) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
   // Stage arguments count from 0 on the bus, from 1 in nimbelctl.
