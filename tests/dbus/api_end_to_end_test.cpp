@@ -250,6 +250,31 @@ TEST_F(ApiTest, EveryChangeMethodReachesTheMouseAndItsProfile) {
   EXPECT_NE(Mouse()->GetStageColour(2), QColor(0x12, 0x34, 0x56));
 }
 
+// The second mouse comes only through its own receiver; it is named by that receiver's ids, beside the
+// first mouse and never in its place.
+TEST_F(ApiTest, TheSecondReceiverMouseIsNamedByItsReceiversIds) {
+  Start({DemoProduct::MouseCable, DemoProduct::Mouse2Receiver});
+  CtlResult list;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = Ctl({QStringLiteral("list")});
+        return list.exitCode == 0 && list.out.count(QLatin1Char('\n')) == 2;
+      },
+      kWaitMs))
+      << qPrintable(list.out) << qPrintable(list.err);
+  const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QStringList ids;
+  for (const QString& line : lines) ids << line.section(QLatin1Char(' '), 0, 0);
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("320f_2260"), QLatin1String(kMouseId)})) << qPrintable(list.out);
+
+  const CtlResult info = Ctl({QStringLiteral("info"), QStringLiteral("320f_2260")});
+  ASSERT_EQ(info.exitCode, 0) << qPrintable(info.err);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("VendorId: %1").arg(0x320F))) << qPrintable(info.out);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("ProductId: %1").arg(0x2260))) << qPrintable(info.out);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("Link: receiver"))) << qPrintable(info.out);
+}
+
 struct BadCase {
   QStringList arguments;
   int exitCode;
