@@ -148,4 +148,21 @@ int DeviceCatalogue::KindRowForInterfaceRow(int interfaceRow) {
   return FindKindRow(product->vendorId, product->productId, CableKindOf(row.kind), row.role);
 }
 
+ProductIds DeviceCatalogue::ProductIdsOf(const InterfaceRow& identity) {
+  if (identity.vendorId != kNoProduct) return {identity.vendorId, identity.productId};
+  const auto rows = InterfaceRows();
+  const int row = FindFirst(rows, [&](const InterfaceRow& candidate) {
+    return candidate.vendorId == identity.vendorId && candidate.productId == identity.productId &&
+           candidate.interfaceNumber == identity.interfaceNumber &&
+           candidate.collectionNumber == identity.collectionNumber && candidate.kind == identity.kind &&
+           candidate.role == identity.role;
+  });
+  if (row < 0) return {identity.vendorId, identity.productId};
+  const InterfaceRow& found = rows[static_cast<std::size_t>(row)];
+  if (found.hasPartner == 0 || found.partner >= kInterfaceRowCount)
+    return {identity.vendorId, identity.productId};
+  const InterfaceRow& partner = rows[found.partner];
+  return {partner.vendorId, partner.productId};
+}
+
 }  // namespace nimbel

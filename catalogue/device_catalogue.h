@@ -112,6 +112,14 @@ struct ModelRow {
   std::string_view versionText;
 };
 
+// The vendor and product id under which a product is known on the USB.
+struct ProductIds {
+  std::uint16_t vendorId;
+  std::uint16_t productId;
+
+  friend bool operator==(const ProductIds&, const ProductIds&) = default;
+};
+
 class DeviceCatalogue {
  public:
   static constexpr std::size_t kInterfaceRowCount = 12;
@@ -134,6 +142,11 @@ class DeviceCatalogue {
   // cable-side partner, since the kind table holds only cable-side identities. Notification rows have no
   // kind row of their own: the device is found through the product's command row.
   static int KindRowForInterfaceRow(int interfaceRow);
+
+  // The ids a person knows the product of `identity` (a device's cable-side command row) by: its own, or,
+  // for a product that is only ever attached through its receiver (a cable-side row of vendor 0), the
+  // receiver's. Each product has ids of its own this way, so they can name it.
+  static ProductIds ProductIdsOf(const InterfaceRow& identity);
 };
 
 }  // namespace nimbel

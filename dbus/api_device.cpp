@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "binding/device_option_ui.h"
+#include "catalogue/device_catalogue.h"
 #include "dbus/device_values.h"
 #include "devices/mouse_device.h"
 #include "devices/mouse_page.h"
@@ -80,7 +81,8 @@ ApiDevice::~ApiDevice() {
 }
 
 QString ApiDevice::IdOf(const CVelquorUSBDevice& device) {
-  return HexId(device.Identity().vendorId) + QLatin1Char('_') + HexId(device.Identity().productId);
+  const ProductIds ids = DeviceCatalogue::ProductIdsOf(device.Identity());
+  return HexId(ids.vendorId) + QLatin1Char('_') + HexId(ids.productId);
 }
 
 bool ApiDevice::Export() {
@@ -156,11 +158,11 @@ QString ApiDevice::Kind() const {
 }
 
 ushort ApiDevice::VendorId() const {
-  return mouse_.Identity().vendorId;
+  return DeviceCatalogue::ProductIdsOf(mouse_.Identity()).vendorId;
 }
 
 ushort ApiDevice::ProductId() const {
-  return mouse_.Identity().productId;
+  return DeviceCatalogue::ProductIdsOf(mouse_.Identity()).productId;
 }
 
 QString ApiDevice::Link() const {

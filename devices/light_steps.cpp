@@ -471,10 +471,13 @@ void AreaPass::SetList(std::vector<LightListEntry> list, std::uint32_t nowMs) {
 }
 
 // Every entry's flash timer runs whatever its mode and moves the entry's colour, so every entry gets the
-// period of its own speed: a period of 0 would move the colour on every pass.
+// period of its own speed: a period of 0 would move the colour on every pass. A flash entry's timer
+// starts as long expired, so the LED lights at once instead of staying dark for a period (1.6 s at the
+// slowest speed) after every list change.
 AreaPass::LedState AreaPass::FreshState(const LightListEntry& entry, std::uint32_t nowMs) {
   return {.flashPeriodMs = FlashPeriodMs(entry.ledSpeed),
           .lastToggleMs = nowMs,
+          .toggleDue = static_cast<AreaMode>(entry.ledRegMode) == AreaMode::kFlash,
           .spectrumInterval = kStandardIntervals[LevelIndex(entry.ledSpeed)]};
 }
 
@@ -486,7 +489,8 @@ void AreaPass::Pass(LightingEngine& engine, std::uint32_t nowMs) {
 }
 
 void AreaPass::RunFlashTimer(LedState& state, std::uint32_t nowMs) {
-  if (nowMs - state.lastToggleMs < state.flashPeriodMs) return;
+  if (!state.toggleDue && nowMs - state.lastToggleMs < state.flashPeriodMs) return;
+  state.toggleDue = false;
   state.blink = !state.blink;
   state.lastToggleMs = nowMs;
   const int next = state.colourIndex + kAreaFlashColourAdvance;

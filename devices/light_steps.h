@@ -153,6 +153,8 @@ class AreaPass {
     std::uint8_t colourIndex = 0;
     std::uint32_t flashPeriodMs = 0;
     std::uint32_t lastToggleMs = 0;
+    // A flash entry lights on the first pass after a reset rather than a whole period later.
+    bool toggleDue = false;
     bool blink = false;
     std::uint32_t spectrumCounter = 0;
     std::uint32_t spectrumInterval = 0;

@@ -31,6 +31,11 @@ const KeyAssignment* SlotEntry(const MouseKeyMap& map, std::span<const KeyAssign
 
 }  // namespace
 
+AssignmentCode SlotFactoryCode(std::size_t slot) {
+  const AssignmentBytes& bytes = kSlotFactoryCodes.at(slot);
+  return {bytes[0], bytes[1], bytes[2]};
+}
+
 MouseKeyMap BuildMouseKeyMap(std::span<const std::uint8_t> factoryTable, std::size_t keyCount) {
   MouseKeyMap map;
   // Every slot starts without a button, whatever the key count: a mouse with fewer buttons than slots

@@ -24,6 +24,10 @@ inline constexpr std::size_t kMaxMouseKeyCount = kMaxKeyTableLength / kKeyTableB
 using MouseKeyMap = std::array<std::uint8_t, kMouseFunctionSlots>;
 using MouseKeyTable = std::array<std::uint8_t, kMaxKeyTableLength>;
 
+// The fixed factory code of slot `slot` (below kMouseFunctionSlots): what the slot's button does on a new
+// mouse, and so what the button is.
+AssignmentCode SlotFactoryCode(std::size_t slot);
+
 // Slot j -> the first button of the factory table (keyCount codes of 3 bytes) that carries slot j's
 // factory code, or kNoButton.
 MouseKeyMap BuildMouseKeyMap(std::span<const std::uint8_t> factoryTable, std::size_t keyCount);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "devices/mouse_keys.h"
 #include "ui/find_control.h"
 #include "ui/resource_manager.h"
 
@@ -44,6 +45,13 @@ QString DescribeKeyCode(const AssignmentCode& code, std::span<const QString> mac
   return words.join(QLatin1String(kJoiner));
 }
 
+QString SlotLabelId(int slot) {
+  const CodeDescription description = DescribeCode(SlotFactoryCode(static_cast<std::size_t>(slot)));
+  if (description.textIds.empty()) return {};
+  const std::string_view id = description.textIds.front();
+  return QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
+}
+
 void MouseKeysView::ShowSlot(int slot, bool hasButton, const QString& description, KeyButtonLook look) {
   using namespace mouse_keys_control;
   if (auto* row = FindControl(page_, Indexed(kKeyInfoRow, slot))) row->setVisible(hasButton);
@@ -55,6 +63,9 @@ void MouseKeysView::ShowSlot(int slot, bool hasButton, const QString& descriptio
   auto* button = FindControl<QAbstractButton>(page_, Indexed(kKeyButton, slot));
   if (button == nullptr) return;
   button->setVisible(hasButton);
+  const QString labelId = SlotLabelId(slot);
+  if (button->property(CResourceManager::kTextIdProperty).toString() != labelId)
+    CResourceManager::Instance().SetTextId(button, labelId);
   button->setToolTip(description);
   button->setChecked(look == KeyButtonLook::kSelected);
   const bool changed = look == KeyButtonLook::kChanged;

@@ -27,14 +27,18 @@ inline constexpr const char* kLogo = "logo";
 // "unknown_macro_text" beyond the list); a code that has no description gives an empty text.
 QString DescribeKeyCode(const AssignmentCode& code, std::span<const QString> macroNames);
 
+// The text id that names slot `slot`'s button on the page: the function of its factory code, which is
+// what the button is on the mouse (a button changed to another function keeps its name).
+QString SlotLabelId(int slot);
+
 enum class KeyButtonLook { kNormal, kChanged, kSelected };
 
 class MouseKeysView {
  public:
   explicit MouseKeysView(QWidget* page) : page_(page) {}
 
-  // Slot `slot`'s row: shown only when the mouse has the button; its description as the row's text and
-  // the button's tool tip, its look.
+  // Slot `slot`'s row: shown only when the mouse has the button; the button named as SlotLabelId says,
+  // its description as the row's text and the button's tool tip, its look.
   void ShowSlot(int slot, bool hasButton, const QString& description, KeyButtonLook look);
   // The logo's tool tip: the lighting and the name of its current mode (nothing after the heading when
   // the mode has no name).

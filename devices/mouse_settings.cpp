@@ -293,7 +293,9 @@ DecodedMouseSettings DecodeMouseSettings(const MouseSettingsBlock& block, const 
   light.blue = block[b::kBlue];
 
   MouseSystemSettings& system = decoded.system;
-  system.reportSelectItemUsb = static_cast<std::uint16_t>(kPollingCodeBase - block[b::kPollingCode]);
+  // Options 4 and 5 lie below the base and are written as 0xFF and 0xFE: the byte is signed.
+  system.reportSelectItemUsb =
+      static_cast<std::uint16_t>(kPollingCodeBase - static_cast<std::int8_t>(block[b::kPollingCode]));
   system.silentAltitudeItem = block[b::kSilentAltitude];
   system.linearCalibration = block[b::kLinearCalibration];
   system.motionSync = block[b::kMotionSync];

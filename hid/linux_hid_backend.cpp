@@ -19,6 +19,7 @@
 
 #include "hid/abort_event.h"
 #include "hid/hid_device.h"
+#include "hid/hidraw_node_watch.h"
 #include "hid/report_descriptor.h"
 
 namespace nimbel {
@@ -263,6 +264,14 @@ class UdevChangeWatch final : public HidChangeWatch {
   UdevPtr<udev_monitor> monitor_;
 };
 
+// Nobody but the udev daemon sends udev's announcements; a monitor without it would wait forever.
+bool UdevDaemonRuns() {
+  const UdevPtr<udev> context(udev_new());
+  if (!context) return false;
+  const UdevPtr<udev_queue> queue(udev_queue_new(context.get()));
+  return queue && udev_queue_get_udev_is_active(queue.get()) != 0;
+}
+
 std::optional<std::vector<HidrawNode>> ListHidrawNodes() {
   const UdevPtr<udev> context(udev_new());
   if (!context) return std::nullopt;
@@ -326,7 +335,8 @@ std::vector<std::string> HidrawInterfacePaths(std::string_view devNode, const Hi
   return paths;
 }
 
-LinuxHidBackend::LinuxHidBackend(fs::path sysRoot) : sysRoot_(std::move(sysRoot)) {}
+LinuxHidBackend::LinuxHidBackend(fs::path sysRoot, fs::path devRoot)
+    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
 
 void LinuxHidBackend::CollectPaths(std::span<const HidrawNode> nodes, std::vector<std::string>& paths) {
   for (const auto& node : nodes) {
@@ -389,11 +399,10 @@ std::unique_ptr<HidConnection> LinuxHidBackend::Open(const std::string& path, co
 }
 
 std::unique_ptr<HidChangeWatch> LinuxHidBackend::WatchChanges() {
-  const UdevPtr<udev> context(udev_new());
-  if (!context) return nullptr;
-  const UdevPtr<udev_queue> queue(udev_queue_new(context.get()));
-  if (!queue || udev_queue_get_udev_is_active(queue.get()) == 0) return nullptr;
-  return MakeUdevChangeWatch();
+  if (UdevDaemonRuns()) {
+    if (auto watch = MakeUdevChangeWatch()) return watch;
+  }
+  return HidrawNodeWatch::Create(devRoot_);
 }
 
 std::unique_ptr<HidChangeWatch> MakeUdevChangeWatch() {

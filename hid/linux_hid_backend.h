@@ -56,12 +56,15 @@ struct HidrawNode {
 
 class LinuxHidBackend : public HidBackend {
  public:
-  // `sysRoot` is where sysfs is mounted; tests point it at a fake tree.
-  explicit LinuxHidBackend(std::filesystem::path sysRoot = "/sys");
+  // `sysRoot` is where sysfs is mounted and `devRoot` the folder of the device nodes; tests point them
+  // at fake trees.
+  explicit LinuxHidBackend(std::filesystem::path sysRoot = "/sys", std::filesystem::path devRoot = "/dev");
 
   bool EnumeratePaths(std::vector<std::string>& paths) override;
   std::unique_ptr<HidConnection> Open(const std::string& path, const HidOpenMode& mode) override;
-  // udev's announcements of hidraw nodes; nullptr while no udev daemon runs, since nobody else sends them.
+  // udev's announcements of hidraw nodes while a udev daemon runs (it sends them once its rules gave a
+  // node its permissions); without one, a watch of the hidraw nodes in the device folder. nullptr when
+  // neither can be set up.
   std::unique_ptr<HidChangeWatch> WatchChanges() override;
 
   // The paths of the given nodes in order; nodes whose sysfs entries cannot be read are left out.
@@ -75,6 +78,7 @@ class LinuxHidBackend : public HidBackend {
   std::optional<HidrawNodeInfo> NodeInfoOfCharDevice(dev_t device) const;
 
   std::filesystem::path sysRoot_;
+  std::filesystem::path devRoot_;
 };
 
 }  // namespace nimbel

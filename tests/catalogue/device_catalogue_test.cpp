@@ -123,6 +123,21 @@ TEST(DeviceCatalogueTest, PartnersAreSymmetricAndOnTheOtherPath) {
   }
 }
 
+// A device is named by its product ids (on the scripting interface, in nimbelctl): the mouse that only
+// ever comes through its receiver has a cable-side row of vendor 0 and is named by its receiver.
+TEST(DeviceCatalogueTest, EveryMouseHasProductIdsOfItsOwn) {
+  struct IdsCase {
+    std::size_t identityRow;
+    ProductIds expected;
+  };
+  constexpr IdsCase kCases[] = {{4, {kVendor, 0x226E}}, {8, {kVendor, 0x2260}}};
+  const auto rows = DeviceCatalogue::InterfaceRows();
+  for (const IdsCase& c : kCases) {
+    EXPECT_EQ(DeviceCatalogue::ProductIdsOf(rows[c.identityRow]), c.expected) << "row " << c.identityRow;
+  }
+  EXPECT_NE(DeviceCatalogue::ProductIdsOf(rows[4]), DeviceCatalogue::ProductIdsOf(rows[8]));
+}
+
 TEST(DeviceCatalogueTest, RowsCarryTheUsageOfTheirRoleAndStartDetached) {
   for (const InterfaceRow& row : DeviceCatalogue::InterfaceRows()) {
     const bool command = row.role == Command;

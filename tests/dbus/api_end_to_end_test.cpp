@@ -181,6 +181,40 @@ TEST_F(ApiTest, ChangesMadeOnThePageArePropertiesChanged) {
       << qPrintable(watched_);
 }
 
+// The two fastest rates lie below the record's base and are written as 0xFF and 0xFE; the mouse keeps
+// running at them over a restart, and the page and the interface must say so rather than 125 Hz.
+TEST_F(ApiTest, TheFastestPollingRatesReadBackAfterARestart) {
+  struct RateCase {
+    int option;
+    unsigned hz;
+    std::uint8_t code;
+  };
+  constexpr RateCase kCases[] = {{4, 2000, 0xFF}, {5, 4000, 0xFE}};
+  std::vector<std::uint8_t> memory;
+  for (const RateCase& c : kCases) {
+    SCOPED_TRACE(c.hz);
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse(memory));
+    const CtlResult set = Ctl({QStringLiteral("set"), QLatin1String(kMouseId), QStringLiteral("polling-rate"),
+                               QString::number(c.hz)});
+    ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(EmulatedMouse().SettingsBlock(kSlot).at(settings_byte::kPollingCode), c.code);
+
+    memory = *EmulatedMouse().Read(emulator::MouseMemory::Onboard, 0,
+                                   emulator::MouseFirmware::kSlotCount * kMouseSlotStride);
+    app_.reset();
+    ASSERT_NO_FATAL_FAILURE(StartWithMouse(memory));
+    EXPECT_TRUE(PageControl<QAbstractButton>("polling_rate_option_", c.option)->isChecked());
+    EXPECT_EQ(StoredProfile().GetSystemSettings().reportSelectItemUsb, c.option);
+    const CtlResult info = Ctl({QStringLiteral("info"), QLatin1String(kMouseId)});
+    ASSERT_EQ(info.exitCode, 0) << qPrintable(info.err);
+    EXPECT_TRUE(info.out.contains(QStringLiteral("PollingRate: %1").arg(c.hz))) << qPrintable(info.out);
+    // The mouse was not told a slower rate by the read-back.
+    EXPECT_EQ(EmulatedMouse().SettingsBlock(kSlot).at(settings_byte::kPollingCode), c.code);
+    app_.reset();
+  }
+}
+
 TEST_F(ApiTest, EveryChangeMethodReachesTheMouseAndItsProfile) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
   // Stage arguments count from 0 on the bus, from 1 in nimbelctl.
@@ -214,6 +248,31 @@ TEST_F(ApiTest, EveryChangeMethodReachesTheMouseAndItsProfile) {
   EXPECT_EQ(bar->GetSelectedIndex(), 1);
   // The selected profile is the mouse's now: its stage colours are the new profile's, not the edit above.
   EXPECT_NE(Mouse()->GetStageColour(2), QColor(0x12, 0x34, 0x56));
+}
+
+// The second mouse comes only through its own receiver; it is named by that receiver's ids, beside the
+// first mouse and never in its place.
+TEST_F(ApiTest, TheSecondReceiverMouseIsNamedByItsReceiversIds) {
+  Start({DemoProduct::MouseCable, DemoProduct::Mouse2Receiver});
+  CtlResult list;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        list = Ctl({QStringLiteral("list")});
+        return list.exitCode == 0 && list.out.count(QLatin1Char('\n')) == 2;
+      },
+      kWaitMs))
+      << qPrintable(list.out) << qPrintable(list.err);
+  const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QStringList ids;
+  for (const QString& line : lines) ids << line.section(QLatin1Char(' '), 0, 0);
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("320f_2260"), QLatin1String(kMouseId)})) << qPrintable(list.out);
+
+  const CtlResult info = Ctl({QStringLiteral("info"), QStringLiteral("320f_2260")});
+  ASSERT_EQ(info.exitCode, 0) << qPrintable(info.err);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("VendorId: %1").arg(0x320F))) << qPrintable(info.out);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("ProductId: %1").arg(0x2260))) << qPrintable(info.out);
+  EXPECT_TRUE(info.out.contains(QStringLiteral("Link: receiver"))) << qPrintable(info.out);
 }
 
 struct BadCase {

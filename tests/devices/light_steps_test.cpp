@@ -587,11 +587,13 @@ TEST(AreaPass, FlashTimersRunForEveryEntryWhateverItsMode) {
     std::size_t breathingColour;
     std::size_t spectrumColour;
   };
-  const std::array<Pass, 4> passes{{
-      {1000, {}, 0, 1},
-      {1200, {}, 14, 16},
-      {1399, {}, 14, 17},
-      {2600, WheelAt(14, 255), 28, 32},
+  // The flash entry lights on the first pass and goes dark a period later.
+  const std::array<Pass, 5> passes{{
+      {1000, WheelAt(14, 255), 0, 1},
+      {1200, WheelAt(14, 255), 14, 16},
+      {1399, WheelAt(14, 255), 14, 17},
+      {2600, {}, 28, 32},
+      {4200, WheelAt(42, 255), 42, 47},
   }};
   const auto colourAt = [&engine](std::size_t led) {
     const LedEntry entry = At(engine, led);
@@ -602,6 +604,31 @@ TEST(AreaPass, FlashTimersRunForEveryEntryWhateverItsMode) {
     EXPECT_EQ(At(engine, 0), pass.flash) << pass.nowMs;
     EXPECT_EQ(colourAt(1), ColourWheel()[pass.breathingColour]) << pass.nowMs;
     EXPECT_EQ(colourAt(2), ColourWheel()[pass.spectrumColour]) << pass.nowMs;
+  }
+}
+
+// A flash entry at the slowest speed (1600 ms) would otherwise stay dark for its first period after
+// every list change.
+TEST(AreaPass, AFlashEntryLightsOnTheFirstPassAfterEachNewList) {
+  LightingEngine engine = EngineWith({});
+  AreaPass area;
+  struct Pass {
+    std::uint32_t nowMs;
+    bool newList;
+    LedEntry expected;
+  };
+  constexpr LedEntry kLit{10, 20, 30, 255};
+  const std::array<Pass, 5> passes{{
+      {5000, true, kLit},
+      {6599, false, kLit},
+      {6600, false, {}},
+      {7000, true, kLit},
+      {8600, false, {}},
+  }};
+  for (const Pass& pass : passes) {
+    if (pass.newList) area.SetList({AreaEntry(2, 0)}, pass.nowMs);
+    area.Pass(engine, pass.nowMs);
+    EXPECT_EQ(At(engine, 0), pass.expected) << pass.nowMs;
   }
 }
 

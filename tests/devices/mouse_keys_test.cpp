@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "devices/mouse_keys_page.h"
 #include "mouse_page_fixture.h"
+#include "ui/resource_manager.h"
+#include "ui/skin_loader.h"
 
 namespace nimbel::devices_test {
 namespace {
@@ -211,6 +216,37 @@ TEST(MouseKeys, AMouseThatReportsMoreButtonsThanATableHoldsHasNoKeyMap) {
   ASSERT_TRUE(Settle(paged.Device()));
   for (std::size_t slot = 0; slot < kMouseFunctionSlots; ++slot)
     EXPECT_EQ(paged.Device().KeyMap()[slot], kNoButton);
+}
+
+// A button is named by what it is on the mouse, the function of its slot's factory code: the polling-rate
+// button is not "Game mode" and the DPI-shift button not "Rapid fire". Both mouse pages name their
+// buttons so before the mouse is read, and have a row for each of the twelve slots.
+TEST(MouseKeys, EveryButtonIsNamedByItsFactoryFunctionOnBothPages) {
+  struct Label {
+    int slot;
+    const char* textId;
+  };
+  constexpr std::array<Label, 5> kLabels{{
+      {1, "mouse_key_left"},
+      {8, "mouse_key_report_loop"},
+      {9, "keyboard_key_GM"},
+      {10, "mouse_key_DPI_shift"},
+      {11, "mouse_key_fire_key"},
+  }};
+  for (const Label& label : kLabels) EXPECT_EQ(SlotLabelId(label.slot), QLatin1String(label.textId));
+
+  const ScopedDataFolders realSkin;
+  for (const char* skin : {"XML/DeviceXml/mousedevice.ui", "XML/DeviceXml/mousedevice1.ui"}) {
+    const std::unique_ptr<QWidget> page(LoadSkin(QLatin1String(skin), nullptr));
+    ASSERT_NE(page, nullptr) << skin;
+    for (int slot = 0; slot < static_cast<int>(kMouseFunctionSlots); ++slot) {
+      EXPECT_NE(FindControl(page.get(), QStringLiteral("key_row_%1").arg(slot)), nullptr) << skin << slot;
+      const QWidget* button = FindControl(page.get(), QStringLiteral("key_%1").arg(slot));
+      ASSERT_NE(button, nullptr) << skin << slot;
+      EXPECT_EQ(button->property(CResourceManager::kTextIdProperty).toString(), SlotLabelId(slot))
+          << skin << " slot " << slot;
+    }
+  }
 }
 
 }  // namespace

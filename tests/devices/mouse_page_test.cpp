@@ -180,7 +180,9 @@ TEST(MousePage, OnlySettingsThatReachTheMouseAreWrittenToIt) {
   EXPECT_FALSE(paged.Notify(notify::kClick, QStringLiteral("some_other_control")));
 }
 
-TEST(MousePage, PollingCodesOutsideTheOptionsReadBackAsOptionZero) {
+// Options 4 and 5 are written below the record's base, as 0xFF and 0xFE, and read back as themselves; a
+// code that is no option at all shows option 0.
+TEST(MousePage, PollingCodesReadBackAsTheOptionsTheyWereWrittenFor) {
   for (const auto& [option, code] : {std::pair{4, 0xFF}, std::pair{5, 0xFE}}) {
     PagedMouse paged;
     ASSERT_TRUE(paged.Ready());
@@ -191,9 +193,15 @@ TEST(MousePage, PollingCodesOutsideTheOptionsReadBackAsOptionZero) {
     EXPECT_EQ(paged.Mouse().SettingsBlock(0)[11], code);
     paged.Device().SyncFromProfile();
     ASSERT_TRUE(Settle(paged.Device()));
-    EXPECT_GT(paged.Device().GetSystemSettings().reportSelectItemUsb, 5);
+    EXPECT_EQ(paged.Device().GetSystemSettings().reportSelectItemUsb, option);
+    EXPECT_TRUE(Control<QAbstractButton>(paged, Indexed(mc::kPollingOption, option))->isChecked()) << option;
+    EXPECT_EQ(paged.Mouse().SettingsBlock(0)[11], code) << option;
+
+    const std::vector<std::uint8_t> noOption{0x10};
+    ASSERT_TRUE(paged.Mouse().Write(emulator::MouseMemory::Onboard, settings_byte::kPollingCode, noOption));
+    paged.Device().SyncFromProfile();
+    ASSERT_TRUE(Settle(paged.Device()));
     EXPECT_TRUE(Control<QAbstractButton>(paged, Indexed(mc::kPollingOption, 0))->isChecked()) << option;
-    EXPECT_FALSE(Control<QAbstractButton>(paged, Indexed(mc::kPollingOption, option))->isChecked()) << option;
   }
 }
 

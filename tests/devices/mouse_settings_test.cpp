@@ -141,8 +141,8 @@ TEST(MouseSettings, EncodeFillsEveryFieldAndCarriesTheRest) {
   EXPECT_EQ(decoded.stages[0], stages[0]);
   EXPECT_EQ(decoded.stages[1], stages[1]);
   EXPECT_EQ(decoded.activeStage, 1);
-  // Options 4 and 5 have codes below 3: they read back as no option at all.
-  EXPECT_EQ(decoded.system.reportSelectItemUsb, static_cast<std::uint16_t>(3 - 0xFF));
+  // Option 4's code lies below 3, as the signed byte 0xFF: it reads back as option 4.
+  EXPECT_EQ(decoded.system.reportSelectItemUsb, 4);
   EXPECT_EQ(decoded.system.dormancyTime, 7);
   EXPECT_EQ(decoded.system.dormancyTimeH, 5);
   EXPECT_EQ(decoded.system.motionSync, 1);

@@ -314,6 +314,26 @@ TEST_F(ShownKeysEditorTest, UndoBringsBackWhatTheKeyHeldAndNothingIsLeftToSave) 
   EXPECT_EQ(OnMouse(kLeftButton), (AssignmentCode{0x14, 0x0A, 0x03}));
 }
 
+// The mouse's rapid-fire button is the last slot: it has its row, under its own name, and a click on it
+// changes that button, not the DPI-shift button beside it.
+TEST_F(ShownKeysEditorTest, TheRapidFireButtonHasARowAndChangesTheRapidFireButton) {
+  constexpr int kDpiShift = 10;
+  constexpr int kRapidFire = 11;
+  auto* button = Control<QAbstractButton>("key_11");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->text(), CResourceManager::Instance().Text(QStringLiteral("mouse_key_fire_key")));
+  EXPECT_EQ(Control<QAbstractButton>("key_10")->text(),
+            CResourceManager::Instance().Text(QStringLiteral("mouse_key_DPI_shift")));
+  ASSERT_EQ(OnMouse(kRapidFire), (AssignmentCode{0x14, 0x78, 0x02}));
+
+  OpenKey(kRapidFire);
+  EXPECT_EQ(paged_.Device().SelectedKey(), kRapidFire);
+  ChooseFunction(KeyFunction::kSensitivity);
+  EXPECT_EQ(OnMouse(kRapidFire).type, 0x13);
+  EXPECT_EQ(OnMouse(kDpiShift), (AssignmentCode{0x16, 0x90, 0x01}));
+}
+
 TEST_F(ShownKeysEditorTest, RapidFireNumbersTakeDigitsOnly) {
   OpenKey(kLeftButton);
   ChooseFunction(KeyFunction::kRapidFire);
