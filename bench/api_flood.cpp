@@ -112,14 +112,14 @@ int Run(int calls) {
         bus.Address(), QStringLiteral("/org/nimbel/Nimbel1/devices/320f_226e"), calls, kClients,
         [](int number) { return test::AlternatingEdit(number, static_cast<uint>(kStage)); },
         test::LastEdits(static_cast<uint>(kStage), kLastDpi, kLastRate));
-    if (!QTest::qWaitFor([&] { return flood.Done(); }, 10 * kDeliveryLimitMs))
+    if (!test::RunEventLoopUntil([&] { return flood.Done(); }, 10 * kDeliveryLimitMs))
       std::fprintf(stderr, "bench_api_flood: the calls did not end\n");
     failures = flood.Failures();
   }
   const qint64 floodMs = clock.restart();
   const qint64 longestGapMs = probe.Stop();
   const double rssAfterCalls = MemoryMb("VmRSS");
-  const bool delivered = QTest::qWaitFor(
+  const bool delivered = test::RunEventLoopUntil(
       [&] {
         return test::MouseStageOf(emulated, 0, kStage).dpiX == kLastDpi &&
                PollingRateOfOption(test::PollingOptionOf(emulated, 0)) == kLastRate;

@@ -426,7 +426,7 @@ TEST_F(ApiTest, AFloodOfCallsKeepsTheWindowAnsweringAndTheLastValuesReachTheMous
         bus_.Address(), QStringLiteral("/org/nimbel/Nimbel1/devices/") + QLatin1String(kMouseId), kCalls,
         kClients, [](int number) { return test::AlternatingEdit(number, static_cast<uint>(kStage)); },
         test::LastEdits(static_cast<uint>(kStage), kLastDpi, kLastRate));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.Done(); }, 20 * kWaitMs));
+    ASSERT_TRUE(test::RunEventLoopUntil([&] { return flood.Done(); }, 20 * kWaitMs));
     EXPECT_EQ(flood.Failures(), 0);
   }
   // Every call has its reply: from here the mouse must take the last values without the backlog of one
@@ -435,7 +435,7 @@ TEST_F(ApiTest, AFloodOfCallsKeepsTheWindowAnsweringAndTheLastValuesReachTheMous
     return MouseStage(kStage).dpiX == kLastDpi &&
            PollingRateOfOption(test::PollingOptionOf(EmulatedMouse(), kSlot)) == kLastRate;
   };
-  EXPECT_TRUE(QTest::qWaitFor(holdsTheLastValues, kWaitMs));
+  EXPECT_TRUE(test::RunEventLoopUntil(holdsTheLastValues, kWaitMs));
   EXPECT_LT(probe.Stop(), kLongestGapMs);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(StoredStage(kStage).dpiX, kLastDpi);

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -21,6 +22,8 @@
 #include "dbus/api_types.h"
 
 namespace nimbel::test {
+
+inline constexpr int kEventLoopCheckMs = 5;
 
 struct ApiCall {
   QString method;
@@ -99,6 +102,22 @@ class ApiFlood {
   std::atomic<int> failures_{0};
   std::vector<std::thread> threads_;
 };
+
+// Runs the UI thread's event loop until `done` says so or `timeoutMs` passed; whether `done` said so.
+// Unlike QTest::qWaitFor, which sleeps 10 ms between its rounds, it serves every event as it comes, as
+// the program's own loop does.
+inline bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+  QEventLoop loop;
+  QTimer check;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() > timeoutMs) loop.quit();
+  });
+  check.start(kEventLoopCheckMs);
+  if (!done()) loop.exec();
+  return done();
+}
 
 // The longest interval between two ticks of a 1 ms timer on the UI thread, from Start on.
 class LoopGapProbe {
