@@ -3,18 +3,23 @@
 // mouse; what the page changes reaches the watchers; what the mouse cannot take is refused before
 // anything is sent.
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "dbus/device_values.h"
 #include "devices/mouse_settings.h"
 #include "editors/device_profile_ui.h"
 #include "emulator/demo_device.h"
+#include "profiles/file_io.h"
 #include "profiles/mouse_profile.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/mouse_state.h"
@@ -413,12 +418,20 @@ TEST_F(ApiTest, MistakenCallsExitWithTwoWhetherNimbelRunsOrNot) {
 TEST_F(ApiTest, AFloodOfCallsKeepsTheWindowAnsweringAndTheLastValuesReachTheMouse) {
   constexpr int kCalls = 10000;
   constexpr int kClients = 4;
-  // Far above the 50 ms the UI thread keeps on an idle machine (bench_api_flood), so that a loaded one
-  // passes; a save with its two flushes per call on the UI thread went past it.
+  // Far above the 10 ms the UI thread's loop goes unserved on an idle machine (bench_api_flood), so that a
+  // loaded one passes.
   constexpr qint64 kLongestGapMs = 2000;
   constexpr uint kLastDpi = 3600;
   constexpr uint kLastRate = 500;
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  // The profile is saved while the calls arrive, but never by the UI thread: two flushes to disk per call
+  // would keep the window and every other caller waiting.
+  const std::thread::id uiThread = std::this_thread::get_id();
+  std::atomic<int> writesOnUiThread{0};
+  const ScopedFileWriteCall watchWrites([&](int fd, std::span<const char> bytes) -> ssize_t {
+    if (std::this_thread::get_id() == uiThread) ++writesOnUiThread;
+    return ::write(fd, bytes.data(), bytes.size());
+  });
   test::LoopGapProbe probe;
   probe.Start();
   {
@@ -437,6 +450,7 @@ TEST_F(ApiTest, AFloodOfCallsKeepsTheWindowAnsweringAndTheLastValuesReachTheMous
   };
   EXPECT_TRUE(test::RunEventLoopUntil(holdsTheLastValues, kWaitMs));
   EXPECT_LT(probe.Stop(), kLongestGapMs);
+  EXPECT_EQ(writesOnUiThread, 0);
   ASSERT_TRUE(Settled());
   EXPECT_EQ(StoredStage(kStage).dpiX, kLastDpi);
   EXPECT_EQ(PollingRateOfOption(StoredProfile().GetSystemSettings().reportRate), kLastRate);
