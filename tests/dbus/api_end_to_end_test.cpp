@@ -129,6 +129,36 @@ class ApiTest : public test::AppTest {
   QString watched_;
 };
 
+// First in the file: QDBusObjectPath must be registered by the program itself, not by a test before.
+TEST_F(ApiTest, AWatcherStartedBeforeNimbelHearsEveryDeviceComeAndGo) {
+  QProcess monitor;
+  monitor.setProcessEnvironment(ProcessEnvironment());
+  monitor.start(
+      QStringLiteral("dbus-monitor"),
+      {QStringLiteral("--session"), QStringLiteral("type='signal',interface='org.nimbel.Nimbel1.Manager'")});
+  QString heard;
+  const auto hears = [&](const QString& text) {
+    return QTest::qWaitFor(
+        [&] {
+          heard += QString::fromUtf8(monitor.readAllStandardOutput());
+          return heard.contains(text);
+        },
+        kWaitMs);
+  };
+  // dbus-monitor gives up its name once its match rules are in place.
+  ASSERT_TRUE(hears(QStringLiteral("member=NameLost"))) << qPrintable(heard);
+
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  const QString path =
+      QStringLiteral("object path \"/org/nimbel/Nimbel1/devices/%1\"").arg(QLatin1String(kMouseId));
+  EXPECT_TRUE(hears(QStringLiteral("member=DeviceAdded")) && hears(path)) << qPrintable(heard);
+  heard.clear();
+  Demo().Unplug(DemoProduct::MouseCable);
+  EXPECT_TRUE(hears(QStringLiteral("member=DeviceRemoved")) && hears(path)) << qPrintable(heard);
+  monitor.kill();
+  monitor.waitForFinished(kWaitMs);
+}
+
 TEST_F(ApiTest, AScriptedStageDpiReachesThePageTheProfileTheMouseAndWatchersAndSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
   ASSERT_NE(MouseStage(kStage).dpiX, 1800);
@@ -262,35 +292,6 @@ TEST_F(ApiTest, BadArgumentsExitWithTheirStatusAndSendNothing) {
   EXPECT_EQ(StoredProfile().GetDpiStages(Mouse()->Variant()->index),
             before.GetDpiStages(Mouse()->Variant()->index));
   EXPECT_EQ(StoredProfile().GetSystemSettings().reportRate, before.GetSystemSettings().reportRate);
-}
-
-TEST_F(ApiTest, AWatcherStartedBeforeNimbelHearsEveryDeviceComeAndGo) {
-  QProcess monitor;
-  monitor.setProcessEnvironment(ProcessEnvironment());
-  monitor.start(
-      QStringLiteral("dbus-monitor"),
-      {QStringLiteral("--session"), QStringLiteral("type='signal',interface='org.nimbel.Nimbel1.Manager'")});
-  QString heard;
-  const auto hears = [&](const QString& text) {
-    return QTest::qWaitFor(
-        [&] {
-          heard += QString::fromUtf8(monitor.readAllStandardOutput());
-          return heard.contains(text);
-        },
-        kWaitMs);
-  };
-  // dbus-monitor gives up its name once its match rules are in place.
-  ASSERT_TRUE(hears(QStringLiteral("member=NameLost"))) << qPrintable(heard);
-
-  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
-  const QString path =
-      QStringLiteral("object path \"/org/nimbel/Nimbel1/devices/%1\"").arg(QLatin1String(kMouseId));
-  EXPECT_TRUE(hears(QStringLiteral("member=DeviceAdded")) && hears(path)) << qPrintable(heard);
-  heard.clear();
-  Demo().Unplug(DemoProduct::MouseCable);
-  EXPECT_TRUE(hears(QStringLiteral("member=DeviceRemoved")) && hears(path)) << qPrintable(heard);
-  monitor.kill();
-  monitor.waitForFinished(kWaitMs);
 }
 
 TEST_F(ApiTest, AMouseNotReadYetIsNotOfferedToScripts) {
