@@ -14,6 +14,7 @@ ApiManager::ApiManager(QDBusConnection bus, DeviceSource devices)
 }
 
 ApiManager::~ApiManager() {
+  for (CVelquorMouseDevice* mouse : awaitingRead_) mouse->SetStateChanged({});
   devices_.clear();
   if (exported_) bus_.unregisterObject(QLatin1String(api::kManagerPath));
 }
@@ -47,6 +48,13 @@ void ApiManager::DevicesChanged() {
       Qt::QueuedConnection);
 }
 
+void ApiManager::AwaitRead(CVelquorMouseDevice& mouse) {
+  // Until the object exists, the mouse's change hook is the manager's: the end of the mouse's load
+  // passes it.
+  awaitingRead_.insert(&mouse);
+  mouse.SetStateChanged([this] { DevicesChanged(); });
+}
+
 void ApiManager::Reconcile() {
   if (!exported_) return;
   bool listChanged = false;
@@ -55,7 +63,10 @@ void ApiManager::Reconcile() {
     if (mouse == nullptr) continue;
     const auto known = devices_.find(device);
     const bool bound = mouse->Channel().IsOpen();
-    if (bound && known == devices_.end()) {
+    if (bound && known == devices_.end() && !mouse->HasBeenRead()) {
+      AwaitRead(*mouse);
+    } else if (bound && known == devices_.end()) {
+      awaitingRead_.erase(mouse);
       auto object = std::make_unique<ApiDevice>(*mouse, bus_);
       if (!object->Export()) continue;
       const QDBusObjectPath path(object->Path());

@@ -2,8 +2,9 @@
 
 // Nimbel's scripting interface on the session bus: org.nimbel.Nimbel1.Manager at /org/nimbel/Nimbel1
 // (adaptor generated from org.nimbel.Nimbel1.xml) and one ApiDevice per bound mouse. A device counts as
-// bound while its command channel is open; the manager follows as it is told that devices changed, and
-// announces each object that comes or goes.
+// bound while its command channel is open; its object appears once the mouse has been read, so that no
+// call meets a mouse whose sensor and settings are not known yet. The manager follows as it is told that
+// devices changed or a mouse's load came to its end, and announces each object that comes or goes.
 //
 // UI thread only. Destroy it before the device objects it was given.
 
@@ -14,11 +15,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace nimbel {
 
 class ApiDevice;
+class CVelquorMouseDevice;
 class CVelquorUSBDevice;
 
 class ApiManager : public QObject {
@@ -51,12 +54,16 @@ class ApiManager : public QObject {
 
  private:
   void Reconcile();
+  // Reconciles again when the bound mouse's load is done.
+  void AwaitRead(CVelquorMouseDevice& mouse);
 
   QDBusConnection bus_;
   DeviceSource source_;
   bool exported_ = false;
   bool reconcileScheduled_ = false;
   std::map<CVelquorUSBDevice*, std::unique_ptr<ApiDevice>> devices_;
+  // Bound mice whose change hook is the manager's until they have been read.
+  std::set<CVelquorMouseDevice*> awaitingRead_;
 };
 
 }  // namespace nimbel

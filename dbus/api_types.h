@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -48,8 +49,11 @@ inline const QDBusArgument& operator>>(const QDBusArgument& argument, DpiStageEn
   return argument;
 }
 
-// Once per process, before the type crosses the bus.
+// Once per process, before the types cross the bus. QDBusObjectPath is Qt's own, but an adaptor's signal
+// finds its argument types by name, and that name is known only once the type was registered: without
+// it DeviceAdded and DeviceRemoved never leave the process.
 inline void RegisterApiTypes() {
+  qRegisterMetaType<QDBusObjectPath>();
   qDBusRegisterMetaType<DpiStageEntry>();
   qDBusRegisterMetaType<DpiStageList>();
 }

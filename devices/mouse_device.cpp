@@ -3,6 +3,7 @@
 #include "devices/device_messages.h"
 #include "devices/dpi_edit_ui.h"
 #include "platform/folders.h"
+#include "profiles/background_saves.h"
 #include "profiles/profile_paths.h"
 
 namespace nimbel {
@@ -39,6 +40,9 @@ CVelquorMouseDevice::CVelquorMouseDevice() {
 }
 
 CVelquorMouseDevice::~CVelquorMouseDevice() {
+  // The saves asked for are written before the object goes: they hold the user's edits, and they call
+  // back into it.
+  BackgroundSaves::Instance().Flush();
   StopThreads();
 }
 
@@ -87,8 +91,16 @@ void CVelquorMouseDevice::LoadProfileFile() {
 }
 
 void CVelquorMouseDevice::SaveProfile() {
-  profileNotSaved_ = profile_.Save() == CBasicProfiledata::SaveResult::kFailed;
-  ShowNotices();
+  // The file is written off the UI thread, and a save still waiting for the writer takes this one's
+  // place: a flood of edits neither stalls the page nor queues one write per edit.
+  const std::uint64_t save = ++savesAsked_;
+  profile_.SaveInBackground([this, save](CBasicProfiledata::SaveOutcome outcome) {
+    PostToUi([this, save, outcome] {
+      savesDone_ = save;
+      profileNotSaved_ = outcome.result == CBasicProfiledata::SaveResult::kFailed;
+      ShowNotices();
+    });
+  });
   StateChanged();
 }
 
@@ -135,17 +147,19 @@ int CVelquorMouseDevice::ApplyProfileState() {
 }
 
 void CVelquorMouseDevice::SyncFromDevice() {
+  read_ = false;
   LoadProfileFile();
   RunOnWorker([this](const DeviceWorker::CancelCheck& cancel) { return ReadDevicePhase(cancel); },
               [this](const DeviceRead& read) {
                 ApplyDeviceRead(read);
-                RunModelPhase();
+                RunModelPhase(read.infoRead);
               });
 }
 
-void CVelquorMouseDevice::RunModelPhase() {
+void CVelquorMouseDevice::RunModelPhase(bool infoRead) {
   LoadProfileLists();
-  const auto finish = [this] {
+  const auto finish = [this, infoRead] {
+    read_ = infoRead;
     RefreshPage();
     ApplyProfileState();
     StartLighting();

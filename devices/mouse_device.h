@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -93,6 +95,9 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   // mouse that was never read must not replace the profile), the page, the lighting preview.
   // The device phase runs on the worker; the model phase follows when its result is back.
   void SyncFromDevice() override;
+  // Whether the last full load read the mouse's information block (and with it its variant) and has come
+  // to its end. False from the start of each load until then.
+  bool HasBeenRead() const { return read_; }
   // Reloads the current profile, re-reads the settings record and refreshes the page; the mouse asked
   // for it.
   void SyncFromProfile() override;
@@ -106,8 +111,10 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   int LoadProfileLists() override;
   // Shows the object's stages (known variant only) and system settings on the page.
   void RefreshPage() override;
-  // Saves the profile document; when its file cannot be written the page says the change is not kept.
+  // Saves the profile document off the UI thread; when its file cannot be written the page says the
+  // change is not kept.
   void SaveProfile() override;
+  bool IsSaveUnderWay() const override { return savesDone_ != savesAsked_; }
   // Encodes the settings record from the profile as it is now and queues its write to `slot`, with
   // `firstByte` as its byte 0; the page says a write is under way until it is back. It fails when the
   // channel is closed, the mouse is not linked through the receiver, the record could not be read first
@@ -310,7 +317,7 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   bool IsAnyWriteUnderWay() const { return writesUnderWay_ > 0 || keyWritesUnderWay_ > 0; }
   void StoreKeyList();
   void ApplyDeviceRead(const DeviceRead& read);
-  void RunModelPhase();
+  void RunModelPhase(bool infoRead);
 
   // The slot byte and that slot's record, without decoding.
   struct SettingsRead {
@@ -341,6 +348,25 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   void ApplySettingsRead(const SettingsRead& read);
   SettingsRead ReadSettingsBlock(const DeviceWorker::CancelCheck& cancel);
   void WriteSettings(int slot, int firstByte, std::function<void()> then);
+  // A settings write from the moment it is asked for until the worker takes it: later writes to the
+  // same place join it, their values replacing its own and their followers added to its. Join on the UI
+  // thread, Take on the worker; after Take the write is the worker's and nothing joins it any more.
+  class QueuedSettingsWrite {
+   public:
+    QueuedSettingsWrite(SettingsWrite write, std::function<void()> then);
+    // False once the worker took the write, or for a write to another slot or with another first byte.
+    bool Join(const SettingsWrite& write, std::function<void()>& then);
+    SettingsWrite Take();
+    // After the worker is done with it, on the UI thread.
+    const SettingsWrite& Write() const { return write_; }
+    const std::vector<std::function<void()>>& Followers() const { return followers_; }
+
+   private:
+    std::mutex mutex_;
+    bool taken_ = false;
+    SettingsWrite write_;
+    std::vector<std::function<void()>> followers_;
+  };
   // The write itself, on the worker: encode, then session, record, end of session.
   SettingsWritten WriteSettingsRecord(const SettingsWrite& write, const DeviceWorker::CancelCheck& cancel);
   void ApplySettingsWritten(int slot, int firstByte, const SettingsWritten& written);
@@ -404,13 +430,19 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   std::optional<LightPresets> lightPresets_;
   ColourChooser chooseColour_;
   bool upgradePrompt_ = false;
+  bool read_ = false;
   bool writePending_ = false;
   int writesUnderWay_ = 0;
+  // The last settings write asked for, until its result is back.
+  std::shared_ptr<QueuedSettingsWrite> queuedWrite_;
   QTimer writeProgressDelay_;
   // The record the worker last read; touched only by work on the worker, which uses it while the UI
   // has not had a record yet, so that writes queued before the first read came back read it once.
   std::optional<MouseSettingsBlock> recordOnWorker_;
   bool profileNotSaved_ = false;
+  // Saves asked for, and the last whose outcome came back: a save that a newer one replaced never does.
+  std::uint64_t savesAsked_ = 0;
+  std::uint64_t savesDone_ = 0;
   std::atomic<std::uint8_t> onboardSlot_{0};
   std::atomic<std::uint8_t> reportedStage_{0};
 };

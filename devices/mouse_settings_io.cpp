@@ -89,15 +89,44 @@ void CVelquorMouseDevice::WriteSettings(int slot, int firstByte, std::function<v
                       values.system,
                       values.light,
                       ModeCodes()};
+  // A write still waiting for the worker takes this one's values: the record holds every setting, so
+  // the latest values stand for all the edits before them, and a flood of edits costs the mouse one
+  // record per round of the worker instead of one per edit.
+  if (queuedWrite_ != nullptr && queuedWrite_->Join(write, then)) return;
+  auto queued = std::make_shared<QueuedSettingsWrite>(std::move(write), std::move(then));
+  queuedWrite_ = queued;
   ++writesUnderWay_;
   ShowWriteStatus();
-  RunOnWorker([this, write = std::move(write)](
-                  const DeviceWorker::CancelCheck& cancel) { return WriteSettingsRecord(write, cancel); },
-              [this, slot, firstByte, then = std::move(then)](const SettingsWritten& written) {
-                --writesUnderWay_;
-                ApplySettingsWritten(slot, firstByte, written);
-                if (then) then();
-              });
+  RunOnWorker(
+      [this, queued](const DeviceWorker::CancelCheck& cancel) {
+        return WriteSettingsRecord(queued->Take(), cancel);
+      },
+      [this, queued](const SettingsWritten& written) {
+        --writesUnderWay_;
+        if (queuedWrite_ == queued) queuedWrite_.reset();
+        const SettingsWrite& sent = queued->Write();
+        ApplySettingsWritten(sent.slot, sent.firstByte, written);
+        for (const std::function<void()>& follower : queued->Followers()) follower();
+      });
+}
+
+CVelquorMouseDevice::QueuedSettingsWrite::QueuedSettingsWrite(SettingsWrite write, std::function<void()> then)
+    : write_(std::move(write)) {
+  if (then) followers_.push_back(std::move(then));
+}
+
+bool CVelquorMouseDevice::QueuedSettingsWrite::Join(const SettingsWrite& write, std::function<void()>& then) {
+  std::lock_guard lock(mutex_);
+  if (taken_ || write.slot != write_.slot || write.firstByte != write_.firstByte) return false;
+  write_ = write;
+  if (then) followers_.push_back(std::move(then));
+  return true;
+}
+
+CVelquorMouseDevice::SettingsWrite CVelquorMouseDevice::QueuedSettingsWrite::Take() {
+  std::lock_guard lock(mutex_);
+  taken_ = true;
+  return write_;
 }
 
 void CVelquorMouseDevice::ApplySettingsWritten(int slot, int firstByte, const SettingsWritten& written) {

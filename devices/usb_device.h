@@ -80,8 +80,10 @@ class CVelquorUSBDevice : public IBindableDevice {
   void AwaitLink(const LinkWait& wait, std::function<void()> then) override;
   void CheckLink(std::function<void(bool linked)> then) override;
   void CancelDeviceWork() override;
-  // Whether work queued on the device's worker has not yet come back to the UI thread.
-  bool HasDeviceWork() const { return queuedWork_ > 0; }
+  // Whether work queued on the device's worker, or a save of its profile, has not yet come back to the
+  // UI thread.
+  bool HasDeviceWork() const { return queuedWork_ > 0 || IsSaveUnderWay(); }
+  virtual bool IsSaveUnderWay() const { return false; }
   int IsLinked() override { return 1; }
   virtual int LoadProfileLists() { return 0; }
   virtual void RefreshPage() {}

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/trace.h"
+#include "profiles/background_saves.h"
 #include "profiles/text.h"
 
 namespace nimbel {
@@ -214,6 +215,7 @@ class TemporaryFile {
 }  // namespace
 
 FileText ReadFileText(const std::string& path, std::size_t maxBytes) {
+  WaitForBackgroundSave(path);
   // O_NONBLOCK so that a FIFO put where a profile should be cannot stall the caller in open().
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) {
@@ -254,6 +256,8 @@ FileText ReadFileText(const std::string& path, std::size_t maxBytes) {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   lastWriteFailure = WriteFailure::kNone;
   if (path.empty()) return Fail("cannot write", "an unnamed file", ENOENT);
+  // A save of the file still waiting would land after this write and undo it.
+  WaitForBackgroundSave(path);
   const std::optional<std::string> saveTarget = SaveTarget(path);
   if (!saveTarget)
     return Fail("refusing to write through the link", path, ELOOP, WriteFailure::kLinkLeavesFolder);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/trace.h"
+#include "profiles/background_saves.h"
 #include "profiles/damaged_files.h"
 #include "profiles/json_file.h"
 #include "profiles/light_presets.h"
@@ -98,26 +99,39 @@ CBasicProfiledata::SaveResult CBasicProfiledata::SaveSecondary(const std::string
   return StoreEntry(secondaryDocument_, path);
 }
 
-CBasicProfiledata::SaveResult CBasicProfiledata::StoreEntry(Json::Value& value, const std::string& path) {
-  lastSaveFailure_ = WriteFailure::kNone;
+CBasicProfiledata::SaveOutcome CBasicProfiledata::StoreEntryInFile(Json::Value& value,
+                                                                   const std::string& path,
+                                                                   std::int32_t entryIndex) {
   // A document that never loaded has no key list; saving it would replace a good file with nothing.
-  if (json::Member(value, kKeyListKey).isNull()) return SaveResult::kSkipped;
+  if (json::Member(value, kKeyListKey).isNull()) return {SaveResult::kSkipped};
   JsonFile read = ReadJsonFileState(path);
   // The other entries are kept; a file damaged since it was loaded is kept beside the new one.
   if (IsDamaged(read.state)) SetAsideDamagedFileAndTell({FileNoticeKind::kProfileReplaced, path});
   Json::Value& file = read.value;
-  Json::Value* slot = json::ElementForWrite(json::MemberForWrite(file, kDeviceKey), entryIndex_);
+  Json::Value* slot = json::ElementForWrite(json::MemberForWrite(file, kDeviceKey), entryIndex);
   if (slot == nullptr) {
-    Trace("profile entry " + std::to_string(entryIndex_) + " cannot be stored in " + path);
-    lastSaveFailure_ = WriteFailure::kOther;
-    return SaveResult::kFailed;
+    Trace("profile entry " + std::to_string(entryIndex) + " cannot be stored in " + path);
+    return {SaveResult::kFailed, WriteFailure::kOther};
   }
   // The document is lent to the file for the write rather than copied: it is most of the file.
   slot->swap(value);
   const bool written = WriteJsonFile(path, file);
   slot->swap(value);
-  if (!written) lastSaveFailure_ = LastWriteFailure();
-  return written ? SaveResult::kWritten : SaveResult::kFailed;
+  if (!written) return {SaveResult::kFailed, LastWriteFailure()};
+  return {SaveResult::kWritten};
+}
+
+CBasicProfiledata::SaveResult CBasicProfiledata::StoreEntry(Json::Value& value, const std::string& path) {
+  const SaveOutcome outcome = StoreEntryInFile(value, path, entryIndex_);
+  lastSaveFailure_ = outcome.failure;
+  return outcome.result;
+}
+
+void CBasicProfiledata::SaveInBackground(std::function<void(SaveOutcome)> done) {
+  BackgroundSaves::Instance().Post(
+      profilePath_,
+      [document = document_, path = profilePath_, entryIndex = entryIndex_,
+       done = std::move(done)]() mutable { done(StoreEntryInFile(document, path, entryIndex)); });
 }
 
 bool CBasicProfiledata::WriteDocument(const Json::Value& value, const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -61,6 +62,14 @@ class CBasicProfiledata {
   const Json::Value& SecondaryDocument() const { return secondaryDocument_; }
 
   virtual SaveResult Save();
+  struct SaveOutcome {
+    SaveResult result = SaveResult::kWritten;
+    // Why a kFailed save failed.
+    WriteFailure failure = WriteFailure::kNone;
+  };
+  // Save, on the writer of BackgroundSaves, with the document as it is now; `done` is called there with
+  // the outcome, unless a newer save of the same file took its place before it ran.
+  void SaveInBackground(std::function<void(SaveOutcome)> done);
   // Why the last save that gave kFailed failed; kNone after a save that did not fail.
   WriteFailure LastSaveFailure() const { return lastSaveFailure_; }
   // Puts value into entry EntryIndex of the file at path, unless value has no "KeyList".
@@ -98,6 +107,7 @@ class CBasicProfiledata {
  private:
   const Json::Value& LoadInto(Json::Value& document, const std::string& path);
   SaveResult StoreEntry(Json::Value& value, const std::string& path);
+  static SaveOutcome StoreEntryInFile(Json::Value& value, const std::string& path, std::int32_t entryIndex);
   static std::vector<KeyAssignment> ReadKeyList(const Json::Value& document);
   static void WriteKeyList(Json::Value& document, std::span<const KeyAssignment> list);
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/trace.h"
+#include "profiles/background_saves.h"
 #include "profiles/damaged_files.h"
 #include "profiles/json_access.h"
 #include "profiles/json_file.h"
@@ -166,6 +167,8 @@ bool FileExists(const std::string& path) {
 }
 
 void RemoveFile(const std::string& path) {
+  // A save still waiting would bring the removed profile back.
+  WaitForBackgroundSave(path);
   std::error_code error;
   if (!std::filesystem::remove(path, error) && error) Trace("cannot remove " + path + ": " + error.message());
 }

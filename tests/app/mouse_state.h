@@ -26,6 +26,14 @@ inline DpiStage MouseStageOf(const emulator::EmulatedMouse& mouse, std::size_t s
           .first<DpiStage::kSize>());
 }
 
+// The polling option (0..5) in the settings record of onboard slot `slot`, as the mouse holds it.
+inline int PollingOptionOf(const emulator::EmulatedMouse& mouse, std::size_t slot) {
+  const std::vector<std::uint8_t> bytes = mouse.SettingsBlock(slot);
+  MouseSettingsBlock block{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+  return DecodeMouseSettings(block, LightModeCodes{}, {}, {}).system.reportSelectItemUsb;
+}
+
 // Whether the mouse was sent any memory write.
 inline bool WroteMemory(const emulator::EmulatedMouse& mouse) {
   constexpr std::uint8_t kWriteMemory = 0x06;

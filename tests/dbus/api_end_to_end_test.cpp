@@ -3,19 +3,27 @@
 // mouse; what the page changes reaches the watchers; what the mouse cannot take is refused before
 // anything is sent.
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "dbus/device_values.h"
 #include "devices/mouse_settings.h"
 #include "editors/device_profile_ui.h"
 #include "emulator/demo_device.h"
+#include "profiles/file_io.h"
 #include "profiles/mouse_profile.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/mouse_state.h"
+#include "tests/support/api_flood.h"
 
 namespace nimbel {
 namespace {
@@ -120,6 +128,36 @@ class ApiTest : public test::AppTest {
   QProcess watch_;
   QString watched_;
 };
+
+// First in the file: QDBusObjectPath must be registered by the program itself, not by a test before.
+TEST_F(ApiTest, AWatcherStartedBeforeNimbelHearsEveryDeviceComeAndGo) {
+  QProcess monitor;
+  monitor.setProcessEnvironment(ProcessEnvironment());
+  monitor.start(
+      QStringLiteral("dbus-monitor"),
+      {QStringLiteral("--session"), QStringLiteral("type='signal',interface='org.nimbel.Nimbel1.Manager'")});
+  QString heard;
+  const auto hears = [&](const QString& text) {
+    return QTest::qWaitFor(
+        [&] {
+          heard += QString::fromUtf8(monitor.readAllStandardOutput());
+          return heard.contains(text);
+        },
+        kWaitMs);
+  };
+  // dbus-monitor gives up its name once its match rules are in place.
+  ASSERT_TRUE(hears(QStringLiteral("member=NameLost"))) << qPrintable(heard);
+
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  const QString path =
+      QStringLiteral("object path \"/org/nimbel/Nimbel1/devices/%1\"").arg(QLatin1String(kMouseId));
+  EXPECT_TRUE(hears(QStringLiteral("member=DeviceAdded")) && hears(path)) << qPrintable(heard);
+  heard.clear();
+  Demo().Unplug(DemoProduct::MouseCable);
+  EXPECT_TRUE(hears(QStringLiteral("member=DeviceRemoved")) && hears(path)) << qPrintable(heard);
+  monitor.kill();
+  monitor.waitForFinished(kWaitMs);
+}
 
 TEST_F(ApiTest, AScriptedStageDpiReachesThePageTheProfileTheMouseAndWatchersAndSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
@@ -313,6 +351,183 @@ TEST_F(ApiTest, BadArgumentsExitWithTheirStatusAndSendNothing) {
   EXPECT_EQ(StoredProfile().GetDpiStages(Mouse()->Variant()->index),
             before.GetDpiStages(Mouse()->Variant()->index));
   EXPECT_EQ(StoredProfile().GetSystemSettings().reportRate, before.GetSystemSettings().reportRate);
+}
+
+TEST_F(ApiTest, AMouseNotReadYetIsNotOfferedToScripts) {
+  Start(std::vector<DemoPlug>{});
+  emulator::MouseOptions options;
+  options.sensorCode = kSensor;
+  Demo().Plug(DemoProduct::MouseCable, options);
+  // Every report takes long: the mouse is bound well before its information block is back.
+  EmulatedMouse().SetReportLatency(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ChannelOpen(); }, kWaitMs));
+  ASSERT_FALSE(Mouse()->HasBeenRead());
+  const QStringList set{QStringLiteral("set"), QLatin1String(kMouseId), QStringLiteral("dpi-stage"),
+                        QString::number(kStage + 1), QStringLiteral("1800")};
+  CtlResult result = Ctl(set);
+  EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
+  EXPECT_TRUE(result.err.contains(QStringLiteral("no device"))) << qPrintable(result.err);
+
+  EmulatedMouse().SetReportLatency(std::chrono::microseconds(0));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse()->HasBeenRead(); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        result = Ctl({QStringLiteral("list")});
+        return result.out.contains(QLatin1String(kMouseId));
+      },
+      kWaitMs));
+  result = Ctl(set);
+  EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(MouseStage(kStage).dpiX, 1800);
+}
+
+TEST_F(ApiTest, StagesCountFromOneInEveryOutput) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  ASSERT_NO_FATAL_FAILURE(StartWatch());
+  const QString id = QLatin1String(kMouseId);
+  CtlResult result = Ctl({QStringLiteral("set"), id, QStringLiteral("active-stage"), QStringLiteral("4")});
+  ASSERT_EQ(result.exitCode, 0) << qPrintable(result.err);
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(Mouse()->ActiveStage(), 3);
+  EXPECT_TRUE(WatchPrinted(QStringLiteral("%1 ActiveStage=4\n").arg(id))) << qPrintable(watched_);
+  result = Ctl({QStringLiteral("info"), id});
+  EXPECT_TRUE(result.out.contains(QStringLiteral("ActiveStage: 4\n"))) << qPrintable(result.out);
+  result = Ctl({QStringLiteral("--json"), QStringLiteral("info"), id});
+  EXPECT_TRUE(result.out.simplified().contains(QStringLiteral("\"ActiveStage\": 4,")))
+      << qPrintable(result.out);
+  result = Ctl({QStringLiteral("get"), id, QStringLiteral("dpi-stages")});
+  const QStringList lines = result.out.split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 4) << qPrintable(result.out);
+  EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("4 ")) && lines.at(3).endsWith(QStringLiteral("active")))
+      << qPrintable(result.out);
+}
+
+TEST_F(ApiTest, AChangeForAnUnlinkedMouseIsKeptSaidAndDeliveredWhenTheLinkReturns) {
+  Start({DemoProduct::MouseReceiver});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse() != nullptr && Mouse()->HasBeenRead() && MouseTabShown(); },
+                              kWaitMs));
+  ASSERT_TRUE(Settled());
+  // The mouse keeps its id through the receiver.
+  const QString id = QLatin1String(kMouseId);
+  CtlResult result = Ctl({QStringLiteral("list")});
+  EXPECT_TRUE(result.out.contains(id + QStringLiteral(" ")) &&
+              !result.out.contains(QStringLiteral("unlinked")))
+      << qPrintable(result.out);
+
+  Demo().SetLinked(DemoProduct::MouseReceiver, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !MouseTabShown(); }, kWaitMs));
+  result = Ctl({QStringLiteral("list")});
+  EXPECT_TRUE(result.out.contains(QStringLiteral("receiver  unlinked\n"))) << qPrintable(result.out);
+  EXPECT_FALSE(result.out.contains(QLatin1Char('%'))) << qPrintable(result.out);
+
+  result = Ctl({QStringLiteral("set"), id, QStringLiteral("dpi-stage"), QString::number(kStage + 1),
+                QStringLiteral("1900")});
+  EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+  EXPECT_TRUE(result.err.contains(QStringLiteral("is not linked; the change is kept")))
+      << qPrintable(result.err);
+
+  Demo().SetLinked(DemoProduct::MouseReceiver, true);
+  emulator::EmulatedMouse& mouse = *Demo().MouseOf(DemoProduct::MouseReceiver);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return test::MouseStageOf(mouse, kSlot, kStage).dpiX == 1900; }, kWaitMs));
+  // Linked again, a change says nothing more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MouseTabShown(); }, kWaitMs));
+  result = Ctl({QStringLiteral("set"), id, QStringLiteral("polling-rate"), QStringLiteral("500")});
+  EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+  EXPECT_TRUE(result.err.isEmpty()) << qPrintable(result.err);
+}
+
+TEST_F(ApiTest, WatchSaysSoAndEndsWithOneWhenNimbelExits) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  ASSERT_NO_FATAL_FAILURE(StartWatch());
+  app_.reset();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return watch_.state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_EQ(watch_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(watch_.exitCode(), 1);
+  const QString said = QString::fromUtf8(watch_.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("nimbelctl: Nimbel has exited\n"))) << qPrintable(said);
+}
+
+TEST_F(ApiTest, MistakenCallsExitWithTwoWhetherNimbelRunsOrNot) {
+  const QString id = QLatin1String(kMouseId);
+  const BadCase cases[] = {
+      {{"list", "extra"}, 2, "list takes no arguments"},
+      {{"info"}, 2, "info takes one DEVICE"},
+      {{"get", id, "dpi"}, 2, "get takes DEVICE dpi-stages"},
+      {{"set", id, "dpi-stage", "0", "800"}, 2, "stage number from 1"},
+      {{"set", id, "polling-rate", "abc"}, 2, "rate in Hz"},
+      {{"set", id}, 2, "set takes"},
+      {{"profile", id, "rename", "x"}, 2, "profile takes"},
+      {{"watch", "extra"}, 2, "watch takes no arguments"},
+  };
+  for (const bool running : {false, true}) {
+    if (running) {
+      ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+    }
+    for (const BadCase& c : cases) {
+      const CtlResult result = Ctl(c.arguments);
+      const QString call = c.arguments.join(QLatin1Char(' '));
+      EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(call) << (running ? " (running)" : "");
+      EXPECT_TRUE(result.err.contains(QLatin1String(c.says)))
+          << qPrintable(call) << ": " << qPrintable(result.err);
+    }
+  }
+}
+
+TEST_F(ApiTest, AFloodOfCallsKeepsTheWindowAnsweringAndTheLastValuesReachTheMouse) {
+  constexpr int kCalls = 10000;
+  constexpr int kClients = 4;
+  // Far above the 10 ms the UI thread's loop goes unserved on an idle machine (bench_api_flood), so that a
+  // loaded one passes.
+  constexpr qint64 kLongestGapMs = 2000;
+  constexpr uint kLastDpi = 3600;
+  constexpr uint kLastRate = 500;
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  // The profile is saved while the calls arrive, but never by the UI thread: two flushes to disk per call
+  // would keep the window and every other caller waiting.
+  const std::thread::id uiThread = std::this_thread::get_id();
+  std::atomic<int> writesOnUiThread{0};
+  const ScopedFileWriteCall watchWrites([&](int fd, std::span<const char> bytes) -> ssize_t {
+    if (std::this_thread::get_id() == uiThread) ++writesOnUiThread;
+    return ::write(fd, bytes.data(), bytes.size());
+  });
+  test::LoopGapProbe probe;
+  probe.Start();
+  {
+    test::ApiFlood flood(
+        bus_.Address(), QStringLiteral("/org/nimbel/Nimbel1/devices/") + QLatin1String(kMouseId), kCalls,
+        kClients, [](int number) { return test::AlternatingEdit(number, static_cast<uint>(kStage)); },
+        test::LastEdits(static_cast<uint>(kStage), kLastDpi, kLastRate));
+    ASSERT_TRUE(test::RunEventLoopUntil([&] { return flood.Done(); }, 20 * kWaitMs));
+    EXPECT_EQ(flood.Failures(), 0);
+  }
+  // Every call has its reply: from here the mouse must take the last values without the backlog of one
+  // write per call.
+  const auto holdsTheLastValues = [&] {
+    return MouseStage(kStage).dpiX == kLastDpi &&
+           PollingRateOfOption(test::PollingOptionOf(EmulatedMouse(), kSlot)) == kLastRate;
+  };
+  EXPECT_TRUE(test::RunEventLoopUntil(holdsTheLastValues, kWaitMs));
+  EXPECT_LT(probe.Stop(), kLongestGapMs);
+  EXPECT_EQ(writesOnUiThread, 0);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(StoredStage(kStage).dpiX, kLastDpi);
+  EXPECT_EQ(PollingRateOfOption(StoredProfile().GetSystemSettings().reportRate), kLastRate);
+}
+
+TEST_F(ApiTest, AnEditAnsweredJustBeforeNimbelEndsIsInTheProfile) {
+  ASSERT_NO_FATAL_FAILURE(StartWithMouse());
+  const std::string path = Mouse()->Profile().GetProfilePath();
+  const int variant = Mouse()->Variant()->index;
+  const CtlResult set = Ctl({QStringLiteral("set"), QLatin1String(kMouseId), QStringLiteral("dpi-stage"),
+                             QString::number(kStage + 1), QStringLiteral("2700")});
+  ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
+  // Ended at once: the save that is still on its way is written before the program is gone.
+  app_.reset();
+  CMouseProfiledata stored;
+  stored.LoadProfile(path);
+  EXPECT_EQ(stored.GetDpiStages(variant).at(static_cast<std::size_t>(kStage)).dpiX, 2700);
 }
 
 TEST_F(ApiTest, WithoutNimbelOnTheBusEveryCommandExitsWithOne) {

@@ -106,6 +106,9 @@ QString IdOfPath(const QString& path) {
 }
 
 QVariant Plain(const QString& name, const QVariant& value) {
+  // The bus counts stages from 0, as its DpiStages array does; a person counts them from 1, as the page
+  // and `set` do.
+  if (name == QLatin1String("ActiveStage")) return value.toUInt() + 1;
   if (name != QLatin1String("DpiStages")) {
     if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantList>(value.value<QDBusArgument>());
     return value;

@@ -48,7 +48,8 @@ class Client {
 
 // The id of a device path: its last element.
 QString IdOfPath(const QString& path);
-// A property's value as plain D-Bus types: DpiStages as a list of maps with dpi, colour and enabled.
+// A property's value as plain D-Bus types: DpiStages as a list of maps with dpi, colour and enabled, and
+// ActiveStage counted from 1.
 QVariant Plain(const QString& name, const QVariant& value);
 
 // A plain value as one line of text (lists joined by ", ", stages as "1800 #ff0000 on") and as JSON.
@@ -57,8 +58,8 @@ QJsonValue JsonOf(const QVariant& plain);
 // One line to stdout, at once: a script reading `watch` must see each change as it happens.
 void PrintLine(const QString& line);
 
-// Prints what changes on the bus until the process is ended: PropertiesChanged of every device and of
-// the manager, devices that come and go.
+// Prints what changes on the bus: PropertiesChanged of every device and of the manager, devices that
+// come and go.
 class Watcher : public QObject {
   Q_OBJECT
 

@@ -3,6 +3,7 @@
 // arguments (ours or those Nimbel refused); the reason is one line on stderr.
 
 #include <QCoreApplication>
+#include <QDBusServiceWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +57,23 @@ QString BatteryText(const QVariantMap& properties) {
   return battery < 0 ? QStringLiteral("-") : QStringLiteral("%1%").arg(battery);
 }
 
+Outcome Usage(bool fits, const char* why) {
+  if (fits) return std::nullopt;
+  return BadArguments(QString::fromLatin1(why));
+}
+
+Outcome CheckList(const QStringList& words) {
+  return Usage(words.size() == 1, "list takes no arguments");
+}
+
+// Link and battery as a person reads them: a receiver mouse whose link is off does not answer, so its
+// last battery level is no longer news.
+QString LinkText(const QVariantMap& properties) {
+  const QString link = properties.value(QStringLiteral("Link")).toString();
+  if (!properties.value(QStringLiteral("Linked")).toBool()) return link + QStringLiteral("  unlinked");
+  return link + QStringLiteral("  ") + BatteryText(properties);
+}
+
 Outcome List(Client& client, const Arguments& arguments) {
   Outcome failure;
   const std::optional<QStringList> paths = client.DevicePaths(failure);
@@ -68,9 +86,9 @@ Outcome List(Client& client, const Arguments& arguments) {
       json.append(QJsonObject::fromVariantMap(*properties));
       continue;
     }
-    PrintLine(QStringLiteral("%1  %2  %3  %4")
+    PrintLine(QStringLiteral("%1  %2  %3")
                   .arg(IdOfPath(path), properties->value(QStringLiteral("Name")).toString(),
-                       properties->value(QStringLiteral("Link")).toString(), BatteryText(*properties)));
+                       LinkText(*properties)));
   }
   if (arguments.json) PrintJson(json);
   return std::nullopt;
@@ -83,8 +101,11 @@ std::optional<QVariantMap> DeviceProperties(Client& client, const Arguments& arg
   return client.Properties(*path, failure);
 }
 
+Outcome CheckInfo(const QStringList& words) {
+  return Usage(words.size() == 2, "info takes one DEVICE");
+}
+
 Outcome Info(Client& client, const Arguments& arguments) {
-  if (arguments.words.size() != 2) return BadArguments(QStringLiteral("info takes one DEVICE"));
   Outcome failure;
   const std::optional<QVariantMap> properties = DeviceProperties(client, arguments, failure);
   if (!properties) return failure;
@@ -97,9 +118,12 @@ Outcome Info(Client& client, const Arguments& arguments) {
   return std::nullopt;
 }
 
+Outcome CheckGet(const QStringList& words) {
+  return Usage(words.size() == 3 && words.at(2) == QLatin1String("dpi-stages"),
+               "get takes DEVICE dpi-stages");
+}
+
 Outcome GetStages(Client& client, const Arguments& arguments) {
-  if (arguments.words.size() != 3 || arguments.words.at(2) != QLatin1String("dpi-stages"))
-    return BadArguments(QStringLiteral("get takes DEVICE dpi-stages"));
   Outcome failure;
   const std::optional<QVariantMap> properties = DeviceProperties(client, arguments, failure);
   if (!properties) return failure;
@@ -107,11 +131,11 @@ Outcome GetStages(Client& client, const Arguments& arguments) {
   const uint active = properties->value(QStringLiteral("ActiveStage")).toUInt();
   if (arguments.json) {
     PrintJson(QJsonObject{{QStringLiteral("stages"), QJsonArray::fromVariantList(stages)},
-                          {QStringLiteral("active"), static_cast<int>(active) + 1}});
+                          {QStringLiteral("active"), static_cast<int>(active)}});
     return std::nullopt;
   }
   for (int i = 0; i < stages.size(); ++i) {
-    const QString mark = static_cast<uint>(i) == active ? QStringLiteral("  active") : QString();
+    const QString mark = static_cast<uint>(i + 1) == active ? QStringLiteral("  active") : QString();
     PrintLine(QStringLiteral("%1  %2%3").arg(i + 1).arg(ValueText(stages.at(i)), mark));
   }
   return std::nullopt;
@@ -148,11 +172,29 @@ std::optional<Change> ParseSet(const QStringList& words, Failure& refusal) {
   return std::nullopt;
 }
 
+// Nimbel keeps a change for a mouse that does not answer and sends it when the link returns: a success,
+// but one the user should know is not on the mouse yet.
+void NoteUnlinked(Client& client, const QString& path) {
+  Outcome failure;
+  const std::optional<QVariantMap> properties = client.Properties(path, failure);
+  if (!properties || properties->value(QStringLiteral("Linked")).toBool()) return;
+  std::fprintf(stderr,
+               "nimbelctl: %s is not linked; the change is kept and reaches it when its link returns\n",
+               qPrintable(IdOfPath(path)));
+}
+
 Outcome Apply(Client& client, const QString& device, const Change& change) {
   Outcome failure;
   const std::optional<QString> path = client.FindDevice(device, failure);
   if (!path || !client.CallDevice(*path, change.method, change.arguments, failure)) return failure;
+  NoteUnlinked(client, *path);
   return std::nullopt;
+}
+
+Outcome CheckSet(const QStringList& words) {
+  Failure refusal{};
+  if (ParseSet(words, refusal)) return std::nullopt;
+  return refusal;
 }
 
 Outcome Set(Client& client, const Arguments& arguments) {
@@ -162,12 +204,18 @@ Outcome Set(Client& client, const Arguments& arguments) {
   return Apply(client, arguments.words.at(1), *change);
 }
 
+bool IsProfileSelect(const QStringList& words) {
+  return words.size() == 4 && words.at(2) == QLatin1String("select");
+}
+
+Outcome CheckProfile(const QStringList& words) {
+  return Usage(IsProfileSelect(words) || (words.size() == 3 && words.at(2) == QLatin1String("list")),
+               "profile takes DEVICE list or DEVICE select NAME");
+}
+
 Outcome Profile(Client& client, const Arguments& arguments) {
-  const QString what = arguments.words.value(2);
-  if (what == QLatin1String("select") && arguments.words.size() == 4)
+  if (IsProfileSelect(arguments.words))
     return Apply(client, arguments.words.at(1), {QStringLiteral("SelectProfile"), {arguments.words.at(3)}});
-  if (what != QLatin1String("list") || arguments.words.size() != 3)
-    return BadArguments(QStringLiteral("profile takes DEVICE list or DEVICE select NAME"));
   Outcome failure;
   const std::optional<QVariantMap> properties = DeviceProperties(client, arguments, failure);
   if (!properties) return failure;
@@ -183,16 +231,35 @@ Outcome Profile(Client& client, const Arguments& arguments) {
   return std::nullopt;
 }
 
+Outcome CheckWatch(const QStringList& words) {
+  return Usage(words.size() == 1, "watch takes no arguments");
+}
+
+Outcome Watch(Client& client, const Arguments& arguments) {
+  Watcher watcher(client, arguments.json);
+  // Subscribed before the first state is printed, and Nimbel asked again after it: an exit in between
+  // is seen one way or the other.
+  QDBusServiceWatcher exits(QLatin1String(api::kServiceName), client.Bus(),
+                            QDBusServiceWatcher::WatchForUnregistration);
+  QObject::connect(&exits, &QDBusServiceWatcher::serviceUnregistered, [] { QCoreApplication::exit(1); });
+  if (!watcher.Start()) return Failure{Exit::kUnavailable, QStringLiteral("cannot watch the session bus")};
+  Outcome failure;
+  if (!client.Reach(failure)) return failure;
+  if (QCoreApplication::exec() != 0) return Failure{Exit::kUnavailable, QStringLiteral("Nimbel has exited")};
+  return std::nullopt;
+}
+
 struct Command {
   const char* name;
-  // Words including the command itself: the least a call can have.
-  int minimumWords;
+  // The words' shape, checked before the bus is reached: a mistaken call is the caller's whether Nimbel
+  // runs or not.
+  Outcome (*check)(const QStringList& words);
   Outcome (*run)(Client& client, const Arguments& arguments);
 };
 
 constexpr Command kCommands[] = {
-    {"list", 1, &List}, {"info", 2, &Info},       {"get", 2, &GetStages},
-    {"set", 3, &Set},   {"profile", 3, &Profile},
+    {"list", &CheckList, &List}, {"info", &CheckInfo, &Info},          {"get", &CheckGet, &GetStages},
+    {"set", &CheckSet, &Set},    {"profile", &CheckProfile, &Profile}, {"watch", &CheckWatch, &Watch},
 };
 
 int Report(const Failure& failure) {
@@ -219,13 +286,6 @@ std::optional<Arguments> Parse(const QStringList& words, Failure& refusal) {
   return arguments;
 }
 
-int Watch(Client& client, const Arguments& arguments) {
-  if (arguments.words.size() != 1) return Report(BadArguments(QStringLiteral("watch takes no arguments")));
-  Watcher watcher(client, arguments.json);
-  if (!watcher.Start()) return Report({Exit::kUnavailable, QStringLiteral("cannot watch the session bus")});
-  return QCoreApplication::exec();
-}
-
 int Run(const QStringList& words) {
   if (words.contains(QLatin1String("--help")) || words.contains(QLatin1String("-h"))) {
     std::fputs(kUsage, stdout);
@@ -239,16 +299,13 @@ int Run(const QStringList& words) {
   for (const Command& candidate : kCommands) {
     if (name == QLatin1String(candidate.name)) command = &candidate;
   }
-  if (command == nullptr && name != QLatin1String("watch"))
-    return Report(BadArguments(QStringLiteral("unknown command %1").arg(name)));
-  if (command != nullptr && arguments->words.size() < command->minimumWords)
-    return Report(BadArguments(QStringLiteral("%1 needs more arguments").arg(name)));
+  if (command == nullptr) return Report(BadArguments(QStringLiteral("unknown command %1").arg(name)));
+  if (const Outcome mistake = command->check(arguments->words)) return Report(*mistake);
 
   RegisterApiTypes();
   Client client(QDBusConnection::sessionBus());
   Outcome failure;
   if (!client.Reach(failure)) return Report(*failure);
-  if (command == nullptr) return Watch(client, *arguments);
   if (const Outcome outcome = command->run(client, *arguments)) return Report(*outcome);
   return 0;
 }
