@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "devices/mouse_settings.h"
 #include "emulator/demo_device.h"
 
 namespace nimbel {
@@ -17,6 +18,16 @@ constexpr const char* kDemoListPrefix = "--demo=";
 constexpr const char* kScreenshotPrefix = "--screenshot=";
 constexpr const char* kScreenshotPagePrefix = "--screenshot-page=";
 constexpr const char* kCloseAfterPrefix = "--close-after=";
+constexpr int kHex = 16;
+
+// The sensor codes a demo mouse may have: a code the program does not know would only show a mouse
+// with made-up stages.
+QString KnownSensorCodes() {
+  QStringList codes;
+  for (const MouseVariant& variant : KnownMouseVariants())
+    codes << QStringLiteral("%1").arg(variant.sensorCode, 0, kHex);
+  return codes.join(QLatin1String(", "));
+}
 
 bool ParseDemoList(const QString& list, std::vector<DemoPlug>& products, QString& error) {
   for (const QString& item : list.split(QLatin1Char(','))) {
@@ -30,6 +41,11 @@ bool ParseDemoList(const QString& list, std::vector<DemoPlug>& products, QString
     if (!product) {
       error = QStringLiteral("unknown demo device \"%1\"; choose from %2")
                   .arg(QString::fromStdString(device->product), DemoProductNames());
+      return false;
+    }
+    if (!MouseVariantForSensor(device->mouse.sensorCode)) {
+      error = QStringLiteral("demo device \"%1\" has an unknown sensor code %2; choose from %3")
+                  .arg(item.trimmed(), QString::number(device->mouse.sensorCode, kHex), KnownSensorCodes());
       return false;
     }
     products.push_back({*product, device->mouse});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/battery_level_picture.h"
 #include "ui/control_factory.h"
 #include "ui/find_control.h"
 #include "ui/notify_pump.h"
@@ -30,6 +31,10 @@ constexpr int kMouseKind = static_cast<int>(KindCode::MouseCable);
 constexpr int kMousePadKind = static_cast<int>(KindCode::MousePad);
 
 constexpr const char* kWirelessLinkedImage = "file='power/WIFI_down.png'";
+// An outline: the charge is drawn into it wherever it is shown.
+constexpr const char* kBatteryImage = "file='power/power.png'";
+// The charge picture is drawn at twice the outline's size, sharp up to 200 % scaling.
+constexpr qreal kChargePictureScale = 2;
 constexpr const char* kReceiverChargingImage = "file='power/powering.png'";
 
 struct ChargeLook {
@@ -42,9 +47,9 @@ struct ChargeLook {
 
 // 0 on battery, 1 charging, 2 full. Any other value leaves the indicator as it was.
 constexpr ChargeLook kChargeLooks[] = {
-    {0, false, true, "file='power/power.png'", "file='power/light.png'"},
+    {0, false, true, kBatteryImage, "file='power/light.png'"},
     {1, true, false, "file='power/powering.png'", "file='power/powering.png'"},
-    {2, false, true, "file='power/power.png'", "file='power/power.png'"},
+    {2, false, true, kBatteryImage, kBatteryImage},
 };
 
 struct PhoneLook {
@@ -115,6 +120,7 @@ void CMpDevicePowerUI::ShowPowerBytes(std::span<const std::uint8_t> bytes) {
 
   ShowLink(status[power_status_byte::kLink] != 0);
   ShowChargeState(status[power_status_byte::kChargeState]);
+  ShowCharge(battery);
   if (kind_ == kMousePadKind) ShowPhoneType(status[kPhoneTypeByte]);
 }
 
@@ -139,6 +145,19 @@ void CMpDevicePowerUI::ShowChargeState(std::uint8_t state) {
   ChildWidget(kProgress)->setVisible(false);
   SetBkImage(ChildWidget(kStatusImage), look->statusImage);
   SetBkImage(ChildWidget(kChargingImage), look->chargingImage);
+}
+
+void CMpDevicePowerUI::ShowCharge(int percent) {
+  for (const Child child : {kStatusImage, kChargingImage}) {
+    auto* image = qobject_cast<QLabel*>(ChildWidget(child));
+    if (image == nullptr) continue;
+    if (GetBkImage(image) != QLatin1String(kBatteryImage)) {
+      image->clear();
+      continue;
+    }
+    image->setScaledContents(true);
+    image->setPixmap(BatteryLevelPicture(percent, kChargePictureScale));
+  }
 }
 
 void CMpDevicePowerUI::ShowPhoneType(std::uint8_t type) {

@@ -76,6 +76,8 @@ class CMpDevicePowerUI : public QWidget, public IPowerDisplay {
 
   void ShowLink(bool throughReceiver);
   void ShowChargeState(std::uint8_t state);
+  // Fills each battery picture the charge state shows as far as the battery is charged.
+  void ShowCharge(int percent);
   void ShowPhoneType(std::uint8_t type);
 
   int kind_ = 0;

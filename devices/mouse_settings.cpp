@@ -117,6 +117,10 @@ std::optional<MouseVariant> MouseVariantForSensor(std::uint16_t sensorCode) {
   return std::nullopt;
 }
 
+std::span<const MouseVariant> KnownMouseVariants() {
+  return kVariants;
+}
+
 DpiRange StageSliderRange(const MouseVariant& variant, std::uint16_t dpiStepCount) {
   if (variant.stepped) return {0, std::max(0, static_cast<int>(dpiStepCount) - 1)};
   return {variant.minimumDpi, variant.maximumDpi};

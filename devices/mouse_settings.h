@@ -69,6 +69,8 @@ struct MouseVariant {
 
 // nullopt for a sensor code the program does not know; such a mouse keeps its DPI state untouched.
 std::optional<MouseVariant> MouseVariantForSensor(std::uint16_t sensorCode);
+// Every variant the program knows, in the order of their stage sets.
+std::span<const MouseVariant> KnownMouseVariants();
 
 struct DpiRange {
   int minimum;

@@ -50,6 +50,8 @@ TEST(CommandLineTest, DemoListsAndMistakes) {
        true,
        {{DemoProduct::MouseReceiver, kDefaultSensor, kOldFirmware}}},
       {{"--demo=mouse:zz"}, false, false, {}},
+      {{"--demo=mouse:9999"}, false, false, {}},
+      {{"--demo=mouse-receiver:3395,mouse2-receiver:1:old"}, false, false, {}},
       {{"--demo=mouse:3104:new"}, false, false, {}},
       {{"--demo=toaster:3104"}, false, false, {}},
       {{"--screenshot-page=4"}, true, false, {}},
@@ -129,6 +131,7 @@ TEST(CommandLineTest, HelpVersionAndMistakesNeedNoDisplay) {
       {{"--help"}, 0, "Usage: nimbel", ""},
       {{"--bogus"}, kUsageExitCode, "", "nimbel: unknown option \"--bogus\""},
       {{"--demo=keyboard"}, kUsageExitCode, "", "unknown demo device \"keyboard\""},
+      {{"--demo=mouse:9999"}, kUsageExitCode, "", "\"mouse:9999\" has an unknown sensor code 9999"},
   };
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "app/mp_device_power_ui.h"
 #include "ui/find_control.h"
@@ -72,6 +75,39 @@ TEST_F(PowerIndicatorTest, ChargeStatesFollowTheTable) {
     EXPECT_EQ(Image("device_power_status"), QString::fromLatin1(c.statusImage));
     EXPECT_EQ(Image("device_powering_status"), QString::fromLatin1(c.chargingImage));
   }
+}
+
+// The battery picture as it is drawn: filled as far as the battery is charged, not full at every level.
+TEST_F(PowerIndicatorTest, TheBatteryPictureShowsTheCharge) {
+  indicator_->SetKindRole(kMouse, 0);
+  indicator_->show();
+  QApplication::processEvents();
+  QWidget* battery = Child("device_power_status");
+  // The pixels across the middle of the battery's inside (x 4.5 to 17.5 of its 24) as drawn at `percent`.
+  const auto middleRow = [&](int percent) {
+    indicator_->ShowPowerStatus(
+        std::array<std::uint8_t, 6>{static_cast<std::uint8_t>(percent), 0, 0, 1, 0, 0});
+    const QImage picture = battery->grab().toImage();
+    std::vector<QRgb> row;
+    const int y = picture.height() / 2;
+    for (int x = picture.width() * 5 / 24; x < picture.width() * 17 / 24; ++x)
+      row.push_back(picture.pixel(x, y));
+    return row;
+  };
+  const std::vector<QRgb> empty = middleRow(0);
+  const auto filled = [&](int percent) {
+    const std::vector<QRgb> row = middleRow(percent);
+    int count = 0;
+    for (std::size_t x = 0; x < row.size(); ++x) count += row[x] != empty[x] ? 1 : 0;
+    return count;
+  };
+  const int full = filled(100);
+  const int low = filled(14);
+  EXPECT_GE(full, static_cast<int>(empty.size()) - 1);
+  EXPECT_GT(low, 0);
+  EXPECT_LE(low, full / 4);
+  EXPECT_LT(filled(50), full);
+  EXPECT_GT(filled(50), low);
 }
 
 TEST_F(PowerIndicatorTest, ReceiverLinkShowsTheWirelessLogoOnMiceOnly) {
