@@ -91,8 +91,8 @@ void CVelquorMouseDevice::LoadProfileFile() {
 }
 
 void CVelquorMouseDevice::SaveProfile() {
-  // The file is written off the UI thread, and a save still waiting for the writer takes this one's
-  // place: a flood of edits neither stalls the page nor queues one write per edit.
+  // The file is written off the UI thread, and this save takes the place of one of the same file still
+  // waiting for the writer: a flood of edits neither stalls the page nor queues one write per edit.
   const std::uint64_t save = ++savesAsked_;
   profile_.SaveInBackground([this, save](CBasicProfiledata::SaveOutcome outcome) {
     PostToUi([this, save, outcome] {

@@ -116,7 +116,8 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   void SaveProfile() override;
   bool IsSaveUnderWay() const override { return savesDone_ != savesAsked_; }
   // Encodes the settings record from the profile as it is now and queues its write to `slot`, with
-  // `firstByte` as its byte 0; the page says a write is under way until it is back. It fails when the
+  // `firstByte` as its byte 0 (a write to the same place still waiting in the queue takes these values
+  // instead); the page says a write is under way until it is back. It fails when the
   // channel is closed, the mouse is not linked through the receiver, the record could not be read first
   // (its uninterpreted bytes are written back as the mouse gave them), the mouse refused it, or the work
   // was cancelled. A write the mouse did not take stays pending (the page says so): the next time the

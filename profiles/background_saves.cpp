@@ -14,15 +14,15 @@ std::atomic<BackgroundSaves*> started{nullptr};
 
 BackgroundSaves& BackgroundSaves::Instance() {
   static BackgroundSaves saves;
+  [[maybe_unused]] static const bool known = (started = &saves, true);
   return saves;
 }
 
-BackgroundSaves::BackgroundSaves() : thread_([this] { Run(); }) {
-  started = this;
-}
+BackgroundSaves::BackgroundSaves() : thread_([this] { Run(); }) {}
 
 BackgroundSaves::~BackgroundSaves() {
-  started = nullptr;
+  BackgroundSaves* self = this;
+  started.compare_exchange_strong(self, nullptr);
   // The saves still waiting are written before the thread ends: each holds an edit the user made.
   Flush();
   {

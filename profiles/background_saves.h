@@ -24,7 +24,8 @@ class BackgroundSaves {
   // of the same file replaced before it ran is dropped without a call.
   using Save = std::function<void()>;
 
-  // The process's writer, started on first use; its destructor writes what is still waiting.
+  // The process's writer, started on first use: the one the file functions wait for. Any writer's
+  // destructor writes what is still waiting.
   static BackgroundSaves& Instance();
 
   BackgroundSaves();
