@@ -28,6 +28,7 @@
 #include "devices/mouse_device.h"
 #include "emulator/emulator.h"
 #include "tests/app/mouse_state.h"
+#include "tests/support/private_bus.h"
 
 namespace nimbel {
 namespace {
@@ -51,34 +52,8 @@ double MemoryMb(const char* field) {
   return 0;
 }
 
-// A session bus of the bench's own.
-class PrivateBus {
- public:
-  PrivateBus() {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                  QStringLiteral("--print-pid=1")});
-    daemon.waitForFinished();
-    const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
-    if (lines.size() < 2) return;
-    address_ = QString::fromLocal8Bit(lines[0].trimmed());
-    pid_ = lines[1].trimmed().toLongLong();
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-  const QString& Address() const { return address_; }
-
- private:
-  QString address_;
-  qint64 pid_ = 0;
-};
-
 int Run(int calls) {
-  PrivateBus bus;
+  test::PrivateBus bus;
   if (bus.Address().isEmpty()) {
     std::fprintf(stderr, "bench_api_flood: dbus-daemon could not be started\n");
     return 1;

@@ -20,6 +20,7 @@
 #include "devices/mouse_device.h"
 #include "emulator/emulator.h"
 #include "tests/devices/mouse_binding.h"
+#include "tests/support/loop_gap_probe.h"
 
 namespace nimbel {
 namespace {
@@ -34,31 +35,6 @@ constexpr qint64 kGoalMs = 50;
 class SelectedProfile final : public IProfileList {
  public:
   std::string GetSelectedProfileId() override { return "bench"; }
-};
-
-// The longest interval between two ticks of a 1 ms timer on the UI thread.
-class LoopGapMeter {
- public:
-  LoopGapMeter() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout,
-                     [this] { longestMs_ = std::max(longestMs_, clock_.restart()); });
-  }
-  void Start() {
-    longestMs_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  qint64 Stop() {
-    timer_.stop();
-    return std::max(longestMs_, clock_.elapsed());
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longestMs_ = 0;
 };
 
 struct Figures {
@@ -88,7 +64,7 @@ struct Bench {
   // The longest gap of the event loop from `work` until the mouse's work is back, and how long that
   // took; a gap of -1 on a failure.
   Figures Measure(const std::function<void()>& work) {
-    LoopGapMeter meter;
+    test::LoopGapProbe meter;
     QElapsedTimer total;
     total.start();
     meter.Start();

@@ -18,6 +18,7 @@
 #include "binding/device_option_ui.h"
 #include "binding/device_selector.h"
 #include "devices/mouse_device.h"
+#include "tests/support/private_bus.h"
 #include "ui/find_control.h"
 
 namespace nimbel::test {
@@ -26,34 +27,6 @@ namespace nimbel::test {
 inline constexpr int kWaitMs = 15000;
 // The first mouse of the device-kind table (0x226E by cable, 0x22B5 through its receiver).
 inline constexpr int kFirstMouseTab = 0;
-
-// A session bus of the test's own, so that single-instance and message tests never meet a desktop's.
-class PrivateBus {
- public:
-  PrivateBus() {
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                  QStringLiteral("--print-pid=1")});
-    if (!daemon.waitForFinished(kWaitMs)) return;
-    const QList<QByteArray> lines = daemon.readAllStandardOutput().split('\n');
-    if (lines.size() < 2) return;
-    address_ = QString::fromLocal8Bit(lines[0].trimmed());
-    pid_ = lines[1].trimmed().toLongLong();
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(static_cast<pid_t>(pid_), SIGTERM);
-  }
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-
-  bool IsRunning() const { return !address_.isEmpty() && pid_ > 0; }
-  const QString& Address() const { return address_; }
-
- private:
-  QString address_;
-  qint64 pid_ = 0;
-};
 
 class AppTest : public testing::Test {
  protected:

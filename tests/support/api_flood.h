@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dbus/api_types.h"
+#include "tests/support/loop_gap_probe.h"
 
 namespace nimbel::test {
 
@@ -118,31 +119,5 @@ inline bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs) 
   if (!done()) loop.exec();
   return done();
 }
-
-// The longest interval between two ticks of a 1 ms timer on the UI thread, from Start on.
-class LoopGapProbe {
- public:
-  LoopGapProbe() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout,
-                     [this] { longestMs_ = std::max(longestMs_, clock_.restart()); });
-  }
-  void Start() {
-    longestMs_ = 0;
-    clock_.start();
-    timer_.start();
-  }
-  qint64 LongestMs() const { return std::max(longestMs_, clock_.elapsed()); }
-  qint64 Stop() {
-    timer_.stop();
-    return LongestMs();
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 longestMs_ = 0;
-};
 
 }  // namespace nimbel::test
