@@ -156,9 +156,10 @@ class InterruptedWritesTest : public WritesTest, public testing::WithParamInterf
     product_ = GetParam().product;
   }
 
-  // The mouse goes out of reach at the case's request of `command`.
-  void CutAt(CommandCode command) const {
-    EmulatedMouse().InjectFaultAtCommand(ToByte(command), GetParam().skipped, FaultFor(GetParam().loss));
+  // The mouse goes out of reach at the case's request.
+  void Cut() const {
+    EmulatedMouse().InjectFaultAtCommand(ToByte(GetParam().command), GetParam().skipped,
+                                         FaultFor(GetParam().loss));
   }
 
   // Waits for the cut, then brings the mouse back the way it went.
@@ -192,16 +193,17 @@ class InterruptedWritesTest : public WritesTest, public testing::WithParamInterf
 TEST_P(InterruptedWritesTest, AProfileApplyCutShortIsFinishedWhenTheMouseIsBack) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
   ASSERT_NO_FATAL_FAILURE(PrepareProfile());
-  CutAt(GetParam().command);
+  Cut();
   ASSERT_NO_FATAL_FAILURE(PickProfile());
   ASSERT_NO_FATAL_FAILURE(Recover());
   ExpectProfileOnMouse();
 }
 
-TEST_P(InterruptedWritesTest, APatternDownloadCutShortIsFinishedWhenTheMouseIsBack) {
-  if (GetParam().command != CommandCode::WriteMacroData) GTEST_SKIP() << "one pattern case per loss";
+using InterruptedPatternsTest = InterruptedWritesTest;
+
+TEST_P(InterruptedPatternsTest, APatternDownloadCutShortIsFinishedWhenTheMouseIsBack) {
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
-  CutAt(CommandCode::WriteShootData);
+  Cut();
   Mouse()->WriteShootPatterns({});
   ASSERT_NO_FATAL_FAILURE(Recover());
   std::vector<MacroRecord> patterns;
@@ -247,6 +249,19 @@ TEST_F(ChosenProfileTest, AProfileChosenButNotYetAppliedWhenTheProgramEndsIsAppl
   ASSERT_NO_FATAL_FAILURE(StartWithMouse());
   ExpectProfileOnMouse();
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, InterruptedPatternsTest,
+                         testing::Values(InterruptCase{"CableFirstReport", DemoProduct::MouseCable,
+                                                       CommandCode::WriteShootData, 0, Loss::kUnplug},
+                                         InterruptCase{"CableMiddleReport", DemoProduct::MouseCable,
+                                                       CommandCode::WriteShootData, 20, Loss::kUnplug},
+                                         InterruptCase{"ReceiverMiddleReport", DemoProduct::MouseReceiver,
+                                                       CommandCode::WriteShootData, 20, Loss::kLinkLost},
+                                         InterruptCase{"EndDuringDownload", DemoProduct::MouseCable,
+                                                       CommandCode::WriteShootData, 10, Loss::kProgramEnds}),
+                         [](const testing::TestParamInfo<InterruptCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 }  // namespace
 }  // namespace nimbel
