@@ -424,8 +424,9 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   bool applyingSettings_ = false;
   // As stored in the state folder; none until this run read it.
   std::optional<PendingWrites> keptPending_;
-  // Whether the mouse's macro image is whole; touched only by work on the worker, which runs in order,
-  // so that a key table queued behind a macro download knows whether the download went through.
+  // Whether the mouse holds, whole, the image of the last macro download asked for; touched only by work
+  // on the worker, which runs in order, so that a key table queued behind a macro download knows whether
+  // the download went through.
   bool macroImageWholeOnWorker_ = true;
   std::vector<DpiStage> stages_;
   int activeStage_ = 0;

@@ -77,6 +77,9 @@ int CVelquorMouseDevice::WriteMacroImage(const std::vector<MacroRecord>& records
   constexpr int kFailed = -1;
   // No macro in use leaves the mouse's macro memory as it is.
   if (records.empty()) return 0;
+  // Until this image is in whole, the mouse's is another or a torn one, which no key table queued behind
+  // this download may name.
+  macroImageWholeOnWorker_ = false;
   std::array<std::uint8_t, kDeviceInfoLength> info{};
   // A mouse out of reach did not get the macros: that is said, not taken as written.
   if (!ReadInfoBeforeImage(info, cancel)) return kFailed;
@@ -85,8 +88,6 @@ int CVelquorMouseDevice::WriteMacroImage(const std::vector<MacroRecord>& records
   if (length > capacity) return static_cast<int>((length - capacity) / kMacroImageEventSize + 1);
   const std::optional<std::vector<std::uint8_t>> image = BuildMacroImage(records);
   if (!image) return kFailed;
-  // From the first report on, the mouse's image is torn until the last one is in.
-  macroImageWholeOnWorker_ = false;
   macroImageWholeOnWorker_ = SendImage(*image, &CommandChannel::WriteMacroData, cancel);
   return macroImageWholeOnWorker_ ? 0 : kFailed;
 }
