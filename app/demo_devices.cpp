@@ -2,12 +2,12 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "hid/hid_backend.h"
+#include "platform/folders.h"
 #include "profiles/file_io.h"
 
 namespace nimbel {
@@ -42,15 +42,7 @@ QString DemoProductNames() {
 }
 
 std::string DemoMemoryFolder() {
-  const char* stateHome = std::getenv("XDG_STATE_HOME");
-  std::string base;
-  if (stateHome != nullptr && stateHome[0] == '/') {
-    base = stateHome;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.local/state";
-  }
-  return base + "/Nimbel/demo/";
+  return UserStateFolder() + "demo/";
 }
 
 std::string DemoMemoryFiles::PathOf(const std::string& name) const {

@@ -57,6 +57,11 @@ void KindDevice::ApplyProfile(CDeviceProfileUI&) {
   TakeSelectedProfile();
 }
 
+void KindDevice::ProgramEnds() {
+  auto* bar = dynamic_cast<CDeviceProfileUI*>(Device().ProfileList());
+  if (bar != nullptr && bar->StoreChoiceNotYetApplied()) ApplyProfileAtNextBind();
+}
+
 void KindDevice::ProfileReset(CDeviceProfileUI&) {
   if (std::remove(ColourOptionFile().c_str()) != 0 && errno != ENOENT) {
     Trace("profile reset: the palette's colour file cannot be removed: " + ColourOptionFile());

@@ -49,6 +49,10 @@ class KindDevice : public IProfileApplyTarget {
 
   // The device takes the profile its bar selects: loads it, shows it, writes it to the device.
   virtual void TakeSelectedProfile() = 0;
+  // The program ends with a profile chosen on the bar but not yet applied: the choice is stored, and the
+  // device takes it when it is next bound, in this run or a later one.
+  void ProgramEnds();
+  virtual void ApplyProfileAtNextBind() {}
 
   void ApplyProfile(CDeviceProfileUI& list) override;
   // After the user confirmed the reset: the palette's kept colours and the audio-lighting styles go

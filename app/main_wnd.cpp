@@ -342,6 +342,7 @@ void CMainWnd::StopWorkerThreads() {
   stopped_ = true;
   hide();
   workers_.StopAll();
+  for (const auto& device : devices_) device->ProgramEnds();
   // Nothing binds any more; the tab items let go of their devices before these end their threads and
   // close their handles.
   binder_.reset();

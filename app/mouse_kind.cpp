@@ -88,6 +88,7 @@ class MouseKindDevice final : public KindDevice {
     mouse_.ApplySelectedProfile();
     keys_.ProfileApplied();
   }
+  void ApplyProfileAtNextBind() override { mouse_.ApplyProfileAtNextBind(); }
   void LanguageChanged() override { keys_.LanguageChanged(); }
   void EndInputCapture() override { macros_.EndRecordingOnLeave(); }
 

@@ -128,7 +128,8 @@ void CVelquorMouseDevice::ShowWriteStatus() {
 
 void CVelquorMouseDevice::ShowNotices() {
   View().ShowNotice(mouse_control::kNotSavedNotice, profileNotSaved_);
-  View().ShowNotice(mouse_control::kNotWrittenNotice, writePending_ || keyTablePending_);
+  View().ShowNotice(mouse_control::kNotWrittenNotice,
+                    writePending_ || keyTablePending_ || macrosPending_ || patternsPending_);
   View().ShowOnboardSlot(onboardSlot_.load());
 }
 
@@ -148,6 +149,7 @@ int CVelquorMouseDevice::ApplyProfileState() {
 
 void CVelquorMouseDevice::SyncFromDevice() {
   read_ = false;
+  LoadPendingWrites();
   LoadProfileFile();
   RunOnWorker([this](const DeviceWorker::CancelCheck& cancel) { return ReadDevicePhase(cancel); },
               [this](const DeviceRead& read) {
@@ -163,7 +165,7 @@ void CVelquorMouseDevice::RunModelPhase(bool infoRead) {
     RefreshPage();
     ApplyProfileState();
     StartLighting();
-    RewritePendingKeyTable();
+    RewritePendingWrites();
   };
   // Over a closed channel there is no record to read; the profile stays as its file has it instead of
   // taking the values of a mouse that was never read.
@@ -180,12 +182,49 @@ void CVelquorMouseDevice::SyncFromProfile() {
   SettleSettings([this] {
     ApplyProfileState();
     RefreshPage();
-    RewritePendingKeyTable();
+    RewritePendingWrites();
   });
 }
 
-void CVelquorMouseDevice::RewritePendingKeyTable() {
-  if (keyTablePending_ && Channel().IsOpen()) WriteStoredKeyAssignments(0);
+void CVelquorMouseDevice::RewritePendingWrites() {
+  if (!Channel().IsOpen()) return;
+  if (macrosPending_ || keyTablePending_) {
+    std::function<void()> afterKeys;
+    if (patternsPending_) afterKeys = [this] { WriteShootPatterns({}); };
+    WriteMacrosAndKeys(std::move(afterKeys));
+  } else if (patternsPending_) {
+    WriteShootPatterns({});
+  }
+}
+
+PendingWrites CVelquorMouseDevice::NotYetOnMouse() const {
+  return {.settings = writePending_ || applyingSettings_,
+          .macros = macrosPending_ || macroWritesUnderWay_ > 0,
+          .keys = keyTablePending_ || keyTableWritesUnderWay_ > 0 || keyTablesAwaitingMacros_ > 0,
+          .patterns = patternsPending_ || patternWritesUnderWay_ > 0};
+}
+
+std::string CVelquorMouseDevice::PendingWritesName() const {
+  // Both mice keep their files in one kind folder; their rows in the kind table tell them apart.
+  return KindName() + '-' + std::to_string(KindRowIndex());
+}
+
+void CVelquorMouseDevice::LoadPendingWrites() {
+  if (keptPending_) return;
+  const PendingWrites kept = PendingWritesFile::InStateFolder().Load(PendingWritesName());
+  keptPending_ = kept;
+  writePending_ = writePending_ || kept.settings;
+  macrosPending_ = macrosPending_ || kept.macros;
+  keyTablePending_ = keyTablePending_ || kept.keys;
+  patternsPending_ = patternsPending_ || kept.patterns;
+}
+
+void CVelquorMouseDevice::KeepPendingWrites() {
+  LoadPendingWrites();
+  const PendingWrites now = NotYetOnMouse();
+  if (now == *keptPending_) return;
+  // A store that failed is tried again at the next change; the writes themselves go on either way.
+  if (PendingWritesFile::InStateFolder().Store(PendingWritesName(), now)) keptPending_ = now;
 }
 
 void CVelquorMouseDevice::ApplySelectedProfile() {
@@ -196,9 +235,21 @@ void CVelquorMouseDevice::ApplySelectedProfile() {
   ApplyProfileState();
   RefreshPage();
   // A profile always goes to the slot the program uses, which the record's first byte selects. The
-  // settings go first, then the macros, then the key table that names them.
-  WriteSettings(0, 0);
+  // settings go first, then the macros, then the key table that names them. Until all of them are
+  // there, the mouse holds another profile: a later run must finish the writes, not read it back.
+  applyingSettings_ = true;
+  WriteSettings(0, 0, [this] {
+    applyingSettings_ = false;
+    KeepPendingWrites();
+  });
   WriteMacrosAndKeys();
+}
+
+void CVelquorMouseDevice::ApplyProfileAtNextBind() {
+  writePending_ = true;
+  macrosPending_ = true;
+  keyTablePending_ = true;
+  KeepPendingWrites();
 }
 
 CVelquorMouseDevice::DeviceRead CVelquorMouseDevice::ReadDevicePhase(
@@ -272,9 +323,9 @@ int CVelquorMouseDevice::LoadProfileLists() {
     activeStage_ = values.activeStage;
   }
   system_ = values.system;
-  // A table the mouse has not taken yet is newer than what the mouse holds.
-  LoadKeyList(keyTablePending_ || keyWritesUnderWay_ > 0 ? KeySource::kProfileAsStored
-                                                         : KeySource::kMergedWithMouse);
+  // A table or macros the mouse has not taken yet are newer than what the mouse holds.
+  const PendingWrites pending = NotYetOnMouse();
+  LoadKeyList(pending.keys || pending.macros ? KeySource::kProfileAsStored : KeySource::kMergedWithMouse);
   return 1;
 }
 

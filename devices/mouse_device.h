@@ -26,6 +26,7 @@
 #include "devices/mouse_keys.h"
 #include "devices/mouse_page.h"
 #include "devices/mouse_settings.h"
+#include "devices/pending_writes.h"
 #include "devices/usb_device.h"
 #include "profiles/light_presets.h"
 #include "profiles/macro_library.h"
@@ -103,6 +104,9 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   void SyncFromProfile() override;
   // The profile the page's list selects becomes the object's and the page's, then the mouse's record.
   void ApplySelectedProfile();
+  // The list selects a profile that the mouse has not been given: the next time the mouse is read, in
+  // this run or a later one, the profile is written to it whole instead.
+  void ApplyProfileAtNextBind();
   // Copies the profile's lighting choice into the light parameters.
   int ApplyProfileState() override;
   // Loads the file of the profile the page's profile list selects; nothing without a list or selection.
@@ -193,9 +197,15 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   // Every slot takes its default code; then the key table and the settings are written.
   void RestoreDefaultKeys();
   // The object's key list as key table `bank`, through the worker. A table the mouse did not take stays
-  // pending (the page says so) and is written again the next time the mouse is read.
+  // pending (the page says so) and is written again the next time the mouse is read. While the macro
+  // image is pending, the macros go first: no table may name macros the mouse lacks.
   void WriteStoredKeyAssignments(int bank);
   bool IsKeyTableWritePending() const { return keyTablePending_; }
+  bool IsMacroWritePending() const { return macrosPending_; }
+  bool IsPatternWritePending() const { return patternsPending_; }
+  // What the mouse may not hold yet: writes that failed, were cut short or are under way. It is kept in
+  // the state folder whenever it changes, so that a later run finishes them when it reaches the mouse.
+  PendingWrites NotYetOnMouse() const;
   // Marks slot `slot` as the one being edited and redraws the key buttons.
   void SelectKey(int slot);
   int SelectedKey() const { return selectedKey_; }
@@ -213,9 +223,10 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   // when it was written or there was nothing to write, -1 when it failed, n > 0 when the image is n
   // events larger than the mouse holds (nothing is sent then).
   void WriteMacros(std::function<void(int result)> then);
-  // Macros, then the key table; when the macros do not fit, the key table is not written (no key may
-  // name a macro the mouse lacks). The page shows a box for a result other than 0.
-  void WriteMacrosAndKeys();
+  // Macros, then the key table; when the macros do not fit or did not reach the mouse whole, the key
+  // table is not written (no key may name a macro the mouse lacks) and waits for them. The page shows a
+  // box for a result other than 0. `afterKeys` follows once the mouse took the key table.
+  void WriteMacrosAndKeys(std::function<void()> afterKeys = {});
   // Lighting. The profile's light record, as the lighting panel shows it.
   LightInfo GetLightInfo() { return profile_.GetLightInfo(); }
   // An edit of the lighting panel: kept in the profile, saved, previewed and written to the mouse.
@@ -314,8 +325,19 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   void LoadKeyList(KeySource source);
   // The library's macros that `list` binds to the mouse's buttons, in the order of the image.
   std::vector<std::uint8_t> MacrosInUse(std::span<const KeyAssignment> list);
-  void RewritePendingKeyTable();
-  bool IsAnyWriteUnderWay() const { return writesUnderWay_ > 0 || keyWritesUnderWay_ > 0; }
+  void WriteStoredKeyAssignments(int bank, std::function<void()> afterKeys);
+  // What a cut-short write left pending, the macros, keys and patterns together and in order; the
+  // settings went before, with the read.
+  void RewritePendingWrites();
+  // The record an earlier run left, taken once into this run's pending flags.
+  void LoadPendingWrites();
+  // Stores NotYetOnMouse() when it differs from what is stored.
+  void KeepPendingWrites();
+  std::string PendingWritesName() const;
+  bool IsAnyWriteUnderWay() const {
+    return writesUnderWay_ > 0 || macroWritesUnderWay_ > 0 || keyTableWritesUnderWay_ > 0 ||
+           patternWritesUnderWay_ > 0;
+  }
   void StoreKeyList();
   void ApplyDeviceRead(const DeviceRead& read);
   void RunModelPhase(bool infoRead);
@@ -417,7 +439,22 @@ class CVelquorMouseDevice : public CVelquorUSBDevice {
   MessageShower showMessage_;
   int selectedKey_ = -1;
   bool keyTablePending_ = false;
-  int keyWritesUnderWay_ = 0;
+  bool macrosPending_ = false;
+  bool patternsPending_ = false;
+  int macroWritesUnderWay_ = 0;
+  int keyTableWritesUnderWay_ = 0;
+  int patternWritesUnderWay_ = 0;
+  // Key tables that wait for their macros before they are queued.
+  int keyTablesAwaitingMacros_ = 0;
+  // A profile's settings on their way to the mouse: until they are there, the mouse's record is the old
+  // profile's and must not be read over the new one.
+  bool applyingSettings_ = false;
+  // As stored in the state folder; none until this run read it.
+  std::optional<PendingWrites> keptPending_;
+  // Whether the mouse holds, whole, the image of the last macro download asked for; touched only by work
+  // on the worker, which runs in order, so that a key table queued behind a macro download knows whether
+  // the download went through.
+  bool macroImageWholeOnWorker_ = true;
   std::vector<DpiStage> stages_;
   int activeStage_ = 0;
   MouseSystemSettings system_;

@@ -99,18 +99,29 @@ void CVelquorMouseDevice::ShowKeys() {
 }
 
 void CVelquorMouseDevice::WriteStoredKeyAssignments(int bank) {
+  WriteStoredKeyAssignments(bank, {});
+}
+
+void CVelquorMouseDevice::WriteStoredKeyAssignments(int bank, std::function<void()> afterKeys) {
+  if (macrosPending_) {
+    WriteMacrosAndKeys(std::move(afterKeys));
+    return;
+  }
   KeyTableWrite write{bank, keyList_, keyMap_, factoryKeys_, MacrosInUse(keyList_)};
-  ++keyWritesUnderWay_;
+  ++keyTableWritesUnderWay_;
   ShowWriteStatus();
+  KeepPendingWrites();
   RunOnWorker([this, write = std::move(write)](
                   const DeviceWorker::CancelCheck& cancel) { return WriteKeyTableRecord(write, cancel); },
-              [this](const KeyTableWritten& written) {
-                --keyWritesUnderWay_;
+              [this, afterKeys = std::move(afterKeys)](const KeyTableWritten& written) {
+                --keyTableWritesUnderWay_;
                 keyTablePending_ = written.result != kResultOk;
                 // What the mouse holds now: a later reload merges this, not the table read before.
                 if (!keyTablePending_) profile_.SetRawKeyTable(written.table);
                 ShowWriteStatus();
                 ShowNotices();
+                KeepPendingWrites();
+                if (!keyTablePending_ && afterKeys) afterKeys();
               });
 }
 
@@ -127,6 +138,9 @@ CVelquorMouseDevice::KeyTableWritten CVelquorMouseDevice::WriteKeyTableRecord(
   // More buttons than a table holds is a mouse in error: nothing is written rather than a cut table.
   const std::size_t keyCount = info[device_info_byte::kKeyCount];
   if (keyCount > kMaxMouseKeyCount) return written;
+  // A download of the macros queued before this table did not go through: the table would name macros
+  // the mouse lacks or holds torn, so it waits for them.
+  if (!write.macrosInUse.empty() && !macroImageWholeOnWorker_) return written;
   written.table = BuildMouseKeyTable(write.factoryKeys, keyCount, write.map, write.list, write.macrosInUse);
   if (!channel.SetKeyTableLength(static_cast<int>(keyCount * kKeyTableBytesPerKey))) return written;
   if (cancel.IsCancelled() || !linked()) return written;

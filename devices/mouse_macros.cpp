@@ -55,14 +55,20 @@ std::vector<MacroRecord> CVelquorMouseDevice::MacroRecordsInUse() {
 }
 
 void CVelquorMouseDevice::WriteMacros(std::function<void(int result)> then) {
-  ++keyWritesUnderWay_;
+  ++macroWritesUnderWay_;
   ShowWriteStatus();
+  KeepPendingWrites();
   RunOnWorker([this, records = MacroRecordsInUse()](
                   const DeviceWorker::CancelCheck& cancel) { return WriteMacroImage(records, cancel); },
               [this, then = std::move(then)](int result) {
-                --keyWritesUnderWay_;
+                --macroWritesUnderWay_;
+                // Macros too large for the mouse were not sent: what it holds is as it was, and sending
+                // them again would not make them fit.
+                macrosPending_ = result < 0;
                 ShowWriteStatus();
+                ShowNotices();
                 if (then) then(result);
+                KeepPendingWrites();
               });
 }
 
@@ -71,6 +77,9 @@ int CVelquorMouseDevice::WriteMacroImage(const std::vector<MacroRecord>& records
   constexpr int kFailed = -1;
   // No macro in use leaves the mouse's macro memory as it is.
   if (records.empty()) return 0;
+  // Until this image is in whole, the mouse's is another or a torn one, which no key table queued behind
+  // this download may name.
+  macroImageWholeOnWorker_ = false;
   std::array<std::uint8_t, kDeviceInfoLength> info{};
   // A mouse out of reach did not get the macros: that is said, not taken as written.
   if (!ReadInfoBeforeImage(info, cancel)) return kFailed;
@@ -79,7 +88,8 @@ int CVelquorMouseDevice::WriteMacroImage(const std::vector<MacroRecord>& records
   if (length > capacity) return static_cast<int>((length - capacity) / kMacroImageEventSize + 1);
   const std::optional<std::vector<std::uint8_t>> image = BuildMacroImage(records);
   if (!image) return kFailed;
-  return SendImage(*image, &CommandChannel::WriteMacroData, cancel) ? 0 : kFailed;
+  macroImageWholeOnWorker_ = SendImage(*image, &CommandChannel::WriteMacroData, cancel);
+  return macroImageWholeOnWorker_ ? 0 : kFailed;
 }
 
 bool CVelquorMouseDevice::ReadInfoBeforeImage(std::array<std::uint8_t, kDeviceInfoLength>& info,
@@ -111,14 +121,25 @@ bool CVelquorMouseDevice::SendImage(const std::vector<std::uint8_t>& image, Imag
   return result == kResultOk;
 }
 
-void CVelquorMouseDevice::WriteMacrosAndKeys() {
-  WriteMacros([this](int result) {
+void CVelquorMouseDevice::WriteMacrosAndKeys(std::function<void()> afterKeys) {
+  ++keyTablesAwaitingMacros_;
+  WriteMacros([this, afterKeys = std::move(afterKeys)](int result) {
     if (result > 0) {
+      --keyTablesAwaitingMacros_;
       if (showMessage_) showMessage_(QString::fromLatin1(kMacrosTooLarge), {QString::number(result)});
       return;
     }
-    if (result < 0 && showMessage_) showMessage_(QString::fromLatin1(kMacrosNotWritten), {});
-    WriteStoredKeyAssignments(0);
+    if (result < 0) {
+      --keyTablesAwaitingMacros_;
+      // The mouse may hold no image or half of one: the table that names it waits with the macros for
+      // the next time the mouse is reached, when both are written again in order.
+      keyTablePending_ = true;
+      ShowNotices();
+      if (showMessage_) showMessage_(QString::fromLatin1(kMacrosNotWritten), {});
+      return;
+    }
+    WriteStoredKeyAssignments(0, afterKeys);
+    --keyTablesAwaitingMacros_;
   });
 }
 

@@ -139,6 +139,7 @@ void CVelquorMouseDevice::ApplySettingsWritten(int slot, int firstByte, const Se
   if (written.result == kResultOk && slot == 0) onboardSlot_ = static_cast<std::uint8_t>(firstByte);
   ShowWriteStatus();
   ShowNotices();
+  KeepPendingWrites();
 }
 
 CVelquorMouseDevice::SettingsWritten CVelquorMouseDevice::WriteSettingsRecord(

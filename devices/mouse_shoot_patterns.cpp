@@ -26,13 +26,19 @@ void CVelquorMouseDevice::WriteShootPatterns(std::function<void(bool written)> t
   std::vector<MacroRecord> records;
   for (const std::vector<MacroEvent>& events : ShootPatterns().EventsOfAllPatterns())
     records.push_back(ImageRecordOf(events));
-  ++keyWritesUnderWay_;
+  ++patternWritesUnderWay_;
   ShowWriteStatus();
+  KeepPendingWrites();
   RunOnWorker([this, records = std::move(records)](
                   const DeviceWorker::CancelCheck& cancel) { return WriteShootImage(records, cancel); },
               [this, then = std::move(then)](bool written) {
-                --keyWritesUnderWay_;
+                --patternWritesUnderWay_;
+                // A download cut short leaves a torn image in the mouse; it goes again, whole, the next
+                // time the mouse is reached.
+                patternsPending_ = !written;
                 ShowWriteStatus();
+                ShowNotices();
+                KeepPendingWrites();
                 if (then) then(written);
               });
 }

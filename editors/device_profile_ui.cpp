@@ -398,6 +398,15 @@ void CDeviceProfileUI::ApplySelection() {
   if (target_ != nullptr) target_->ApplyProfile(*this);
 }
 
+bool CDeviceProfileUI::StoreChoiceNotYetApplied() {
+  if (!IsTimerRunning(this, kProfileSwitchTimer)) return false;
+  KillTimer(this, kProfileSwitchTimer);
+  const int selected = GetSelectedIndex();
+  if (selected < 0 || list_ == nullptr) return false;
+  SelectProfile(selected, false);
+  return true;
+}
+
 void CDeviceProfileUI::OnTimer(int id) {
   if (id != kProfileSwitchTimer) return;
   KillTimer(this, id);

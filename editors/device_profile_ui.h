@@ -136,6 +136,9 @@ class CDeviceProfileUI : public QWidget, public IProfileList, public ITimerTarge
   bool HandleNotification(const TNotifyUI& msg);
   // The profile switch once the drop-down has rested: store the selection, the device takes it.
   void ApplySelection();
+  // The program ends: a choice still waiting for the drop-down to rest is stored as the selection
+  // without being applied; true when there was one, which the device must take at its next bind.
+  bool StoreChoiceNotYetApplied();
   // kProfileSwitchTimer expired.
   void OnTimer(int id) override;
 

@@ -48,9 +48,33 @@ void EmulatedDevice::InjectFaults(std::span<const Fault> faults) {
   faults_.insert(faults_.end(), faults.begin(), faults.end());
 }
 
+void EmulatedDevice::InjectFaultAtCommand(std::uint8_t command, std::size_t skipped, Fault fault) {
+  std::lock_guard lock(mutex_);
+  commandFaults_.push_back({command, skipped, fault});
+}
+
 std::size_t EmulatedDevice::PendingFaults() const {
   std::lock_guard lock(mutex_);
-  return faults_.size();
+  return faults_.size() + commandFaults_.size();
+}
+
+std::optional<Fault> EmulatedDevice::TakeFault(const CommandFrame& request) {
+  if (!faults_.empty()) {
+    const Fault fault = faults_.front();
+    faults_.pop_front();
+    return fault;
+  }
+  for (auto entry = commandFaults_.begin(); entry != commandFaults_.end(); ++entry) {
+    if (entry->command != request[kCommandByte]) continue;
+    if (entry->skipped > 0) {
+      --entry->skipped;
+      return std::nullopt;
+    }
+    const Fault fault = entry->fault;
+    commandFaults_.erase(entry);
+    return fault;
+  }
+  return std::nullopt;
 }
 
 std::vector<ReceivedRequest> EmulatedDevice::Requests() const {
@@ -136,15 +160,12 @@ WireResponse EmulatedDevice::HandleOutputReport(std::span<const std::uint8_t> re
   std::copy(report.begin(), report.end(), request.begin());
 
   std::lock_guard lock(mutex_);
-  std::optional<Fault> fault;
-  if (!faults_.empty()) {
-    fault = faults_.front();
-    faults_.pop_front();
-  }
+  const std::optional<Fault> fault = TakeFault(request);
   if (fault == Fault::WriteFails) {
     response.accepted = false;
     return response;
   }
+  if (fault == Fault::LinkLost) linked_ = false;
   requests_.push_back({request, path == Path::Receiver});
   CommandFrame reply = Answer(request, path, ForcedStatus(fault));
   if (!fault) {
@@ -170,6 +191,7 @@ WireResponse EmulatedDevice::HandleOutputReport(std::span<const std::uint8_t> re
     case Fault::StatusFF:
     case Fault::StatusFE:
     case Fault::WriteFails:
+    case Fault::LinkLost:
       response.replies = {reply};
       break;
   }

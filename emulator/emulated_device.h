@@ -32,6 +32,8 @@ enum class Fault {
   BadCrc,             // the reply's checksum bytes are wrong (byte 2 only, so byte 1 still matches)
   WriteFails,         // the output report is refused: the host's write fails, nothing is received
   UnplugDuringReply,  // the request is carried out, then the product it came through is unplugged
+  LinkLost,           // the wireless link goes off as the request arrives: through the receiver it is
+                      // answered as unreachable and never reaches the device
 };
 
 // One request as the firmware received it, kept for tests to check what the host sent.
@@ -67,6 +69,10 @@ class EmulatedDevice {
   bool IsLinked() const;
 
   void InjectFaults(std::span<const Fault> faults);
+  // `fault` for the request with command byte `command` that follows `skipped` others of that command,
+  // so that a test can break a sequence at one chosen step. Faults queued by InjectFaults come first.
+  void InjectFaultAtCommand(std::uint8_t command, std::size_t skipped, Fault fault);
+  // Faults of both kinds not yet met.
   std::size_t PendingFaults() const;
 
   std::vector<ReceivedRequest> Requests() const;
@@ -106,6 +112,13 @@ class EmulatedDevice {
   DeviceFirmware& Firmware() const { return *firmware_; }
 
  private:
+  struct CommandFault {
+    std::uint8_t command;
+    std::size_t skipped;
+    Fault fault;
+  };
+  // The fault for this request, taken from the queue or from the command faults; with the lock held.
+  std::optional<Fault> TakeFault(const CommandFrame& request);
   CommandFrame Answer(const CommandFrame& request, Path path, std::optional<Status> forced);
   // With the lock held, so that saves follow each other in the order of the changes.
   void SaveCommittedMemory();
@@ -114,6 +127,7 @@ class EmulatedDevice {
   std::unique_ptr<DeviceFirmware> firmware_;
   bool linked_ = true;
   std::deque<Fault> faults_;
+  std::vector<CommandFault> commandFaults_;
   std::vector<ReceivedRequest> requests_;
   std::vector<std::shared_ptr<NotificationPort>> ports_;
   std::shared_ptr<MemoryStore> memoryStore_;

@@ -36,6 +36,11 @@ std::string DataHome() {
   return WithTrailingSlash(HomeFolder()) + ".local/share";
 }
 
+std::string StateHome() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
+  return WithTrailingSlash(HomeFolder()) + ".local/state";
+}
+
 void EnsureFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -61,6 +66,10 @@ std::string DeviceDataFolder(std::string_view kindFolder) {
   std::string folder = UserDataFolder() + std::string(kindFolder) + '/';
   EnsureFolder(folder);
   return folder;
+}
+
+std::string UserStateFolder() {
+  return WithTrailingSlash(StateHome()) + std::string(kApplicationFolder) + '/';
 }
 
 std::string DefaultDataFolder() {

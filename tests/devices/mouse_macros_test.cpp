@@ -148,6 +148,30 @@ TEST_P(MouseMacros, AMouseThatDoesNotTakeTheMacrosIsSaidSo) {
   EXPECT_TRUE(mouse.IsKeyTableWritePending());
 }
 
+TEST_P(MouseMacros, AKeyTableQueuedBehindAFailedMacroDownloadWaitsAndBothFollowInOrder) {
+  CVelquorMouseDevice& mouse = paged_.Device();
+  const AssignmentCode factoryLeft = OnMouse(kLeftButton);
+  const AssignmentCode factoryRight = OnMouse(kRightButton);
+  paged_.Mouse().InjectFaultAtCommand(ToByte(CommandCode::WriteMacroData), 0, emulator::Fault::StatusFE);
+  // The second edit's table is queued before the first edit's macros come back.
+  mouse.SetSlotAssignment(kLeftButton, KeyCode::FromValue(0, 0x700200));
+  mouse.SetSlotAssignment(kRightButton, KeyCode::FromValue(0, 0x200004));
+  ASSERT_TRUE(Settle(mouse));
+  EXPECT_EQ(OnMouse(kLeftButton), factoryLeft);
+  EXPECT_EQ(OnMouse(kRightButton), factoryRight);
+  EXPECT_TRUE(mouse.IsMacroWritePending());
+  EXPECT_TRUE(mouse.IsKeyTableWritePending());
+
+  paged_.Mouse().ClearRequests();
+  mouse.SyncFromProfile();
+  ASSERT_TRUE(Settle(mouse));
+  EXPECT_EQ(WriteCommands(),
+            (std::vector<CommandCode>{CommandCode::WriteMacroData, CommandCode::WriteKeyTable}));
+  EXPECT_EQ(paged_.Mouse().MacroOfButton(mouse.KeyMap()[kLeftButton]), ImageRecord(macroTwo_));
+  EXPECT_EQ(OnMouse(kRightButton), (AssignmentCode{0x20, 0x00, 0x04}));
+  EXPECT_FALSE(mouse.NotYetOnMouse().Any());
+}
+
 INSTANTIATE_TEST_SUITE_P(ByLink, MouseMacros, ::testing::Values(Link::Cable, Link::Receiver));
 
 }  // namespace

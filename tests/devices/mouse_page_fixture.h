@@ -24,19 +24,22 @@ class SelectedProfile final : public IProfileList {
   std::string GetSelectedProfileId() override { return kTestProfileId; }
 };
 
-// Points the program's data, factory data and skin folders at test places while it lives.
+// Points the program's data, state, factory data and skin folders at test places while it lives.
 class ScopedDataFolders {
  public:
   ScopedDataFolders()
       : savedData_(qgetenv("XDG_DATA_HOME")),
+        savedState_(qgetenv("XDG_STATE_HOME")),
         savedDefaults_(qgetenv("NIMBEL_DEFAULT_DATA")),
         savedSkin_(qgetenv("NIMBEL_SKIN_DIR")) {
     qputenv("XDG_DATA_HOME", userData_.path().toUtf8());
+    qputenv("XDG_STATE_HOME", userState_.path().toUtf8());
     qputenv("NIMBEL_DEFAULT_DATA", NIMBEL_SOURCE_DIR "/DefaultData/");
     qputenv("NIMBEL_SKIN_DIR", NIMBEL_SOURCE_DIR "/skin");
   }
   ~ScopedDataFolders() {
     qputenv("XDG_DATA_HOME", savedData_);
+    qputenv("XDG_STATE_HOME", savedState_);
     qputenv("NIMBEL_DEFAULT_DATA", savedDefaults_);
     qputenv("NIMBEL_SKIN_DIR", savedSkin_);
   }
@@ -45,7 +48,9 @@ class ScopedDataFolders {
 
  private:
   QTemporaryDir userData_;
+  QTemporaryDir userState_;
   QByteArray savedData_;
+  QByteArray savedState_;
   QByteArray savedDefaults_;
   QByteArray savedSkin_;
 };

@@ -567,6 +567,37 @@ TEST_F(EmulatorTest, FaultsApplyToTheNextRequestsInOrder) {
   EXPECT_EQ(mouse.Requests().size(), 3u);
 }
 
+TEST_F(EmulatorTest, ACommandFaultMeetsTheChosenRequestOfItsCommandOnly) {
+  EmulatedMouse& mouse = emulator_.PlugMouseCable();
+  auto device = Open(kCableCommand);
+  ASSERT_TRUE(device);
+  mouse.InjectFaultAtCommand(kWrite, 1, Fault::StatusFE);
+  const Frame begin = Request(CommandCode::BeginSession, 0, 0, false);
+  const Frame write = Request(CommandCode::WriteMemory, 1, 30, false, {0x41});
+  EXPECT_EQ(Replies(*device, begin).at(0)[byte::kStatus], kStatusOk);
+  EXPECT_EQ(Replies(*device, write).at(0)[byte::kStatus], kStatusOk);
+  EXPECT_EQ(Replies(*device, begin).at(0)[byte::kStatus], kStatusOk);
+  EXPECT_EQ(mouse.PendingFaults(), 1u);
+  EXPECT_EQ(Replies(*device, write).at(0)[byte::kStatus], kStatusErrorFE);
+  EXPECT_EQ(Replies(*device, write).at(0)[byte::kStatus], kStatusOk);
+  EXPECT_EQ(mouse.PendingFaults(), 0u);
+}
+
+TEST_F(EmulatorTest, ALinkLostOnARequestLeavesItAndTheNextOnesUnreachable) {
+  EmulatedMouse& mouse = emulator_.PlugMouseReceiver();
+  auto device = Open(kReceiverCommand);
+  ASSERT_TRUE(device);
+  mouse.InjectFaultAtCommand(kWrite, 0, Fault::LinkLost);
+  EXPECT_EQ(Exchange(*device, Request(CommandCode::WriteMemory, 1, 30, true, {0x41}))[byte::kCommand],
+            kReceiverDeviceAbsent);
+  EXPECT_FALSE(mouse.IsLinked());
+  EXPECT_NE(mouse.SettingsBlock(0)[30], 0x41);
+  mouse.SetLinked(true);
+  EXPECT_EQ(Exchange(*device, Request(CommandCode::WriteMemory, 1, 30, true, {0x41}))[byte::kStatus],
+            kStatusOk);
+  EXPECT_EQ(mouse.SettingsBlock(0)[30], 0x41);
+}
+
 TEST_F(EmulatorTest, WriteFailsFailsTheHostsWrite) {
   EmulatedMouse& mouse = emulator_.PlugMouseCable();
   auto device = Open(kCableCommand);
