@@ -65,7 +65,7 @@ const char* NotWrittenText(WriteFailure failure) {
       return kNotWritten;
   }
 }
-constexpr const char* kFileFilter = "Macro Files(*.mac)";
+constexpr FileFilter kFileFilter{"macro_file_filter_text", "*.mac"};
 constexpr const char* kImportTitle = "macro_import_text";
 constexpr const char* kExportTitle = "macro_export_text";
 
