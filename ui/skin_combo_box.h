@@ -13,6 +13,7 @@ class SkinComboBox : public QComboBox {
 
   void showPopup() override;
 
+ private:
   // The width the open list needs for its widest item, with its frame and a scroll bar.
   int ListWidthNeeded() const;
 };
