@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 
 #include "platform/settings_file.h"
 #include "profiles/json_file.h"
@@ -22,6 +23,31 @@ constexpr const char* kFileKey = "Language_file";
 constexpr const char* kTextKey = "Language_text";
 // Qt's catalogue of its own texts: qtbase_zh_CN.qm and so on.
 constexpr const char* kToolkitTextsFile = "qtbase";
+
+// Texts the file dialog shows that Qt's catalogues lack in some languages (a folder's type is "Folder"
+// in Simplified Chinese too): each is looked up by a language text id instead.
+struct ToolkitFillIn {
+  const char* context;
+  const char* source;
+  const char* textId;
+};
+constexpr std::array<ToolkitFillIn, 1> kToolkitFillIns{{
+    {"QAbstractFileIconProvider", "Folder", "file_type_folder_text"},
+}};
+
+class ToolkitFillIns : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    for (const ToolkitFillIn& text : kToolkitFillIns) {
+      if (qstrcmp(context, text.context) == 0 && qstrcmp(source, text.source) == 0)
+        return CResourceManager::Instance().Text(QLatin1String(text.textId));
+    }
+    return QString();
+  }
+};
 
 QString StringMember(const Json::Value& entry, const char* key) {
   const Json::Value& value = entry[key];
@@ -67,6 +93,8 @@ bool LanguageSwitch::SetLanguage(int index) {
   CResourceManager& resources = CResourceManager::Instance();
   resources.SetLanguage(entry.name);
   resources.LoadLanguage(entry.file);
+  // Dates, numbers and file types that Qt formats follow the language too.
+  QLocale::setDefault(QLocale(entry.name));
   LoadToolkitTexts(entry.name);
   settings_.SetLanguageId(entry.id);
   return true;
@@ -74,6 +102,11 @@ bool LanguageSwitch::SetLanguage(int index) {
 
 void LanguageSwitch::LoadToolkitTexts(const QString& locale) {
   if (toolkitTexts_ != nullptr) QCoreApplication::removeTranslator(toolkitTexts_.get());
+  if (toolkitFillIns_ == nullptr) {
+    // Installed first, so Qt's catalogues, installed after it, are asked before it.
+    toolkitFillIns_ = std::make_unique<ToolkitFillIns>();
+    QCoreApplication::installTranslator(toolkitFillIns_.get());
+  }
   toolkitTexts_ = std::make_unique<QTranslator>();
   if (toolkitTexts_->load(QLocale(locale), QString::fromLatin1(kToolkitTextsFile), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

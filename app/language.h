@@ -45,9 +45,9 @@ class LanguageSwitch {
   int GetLanguageIndex() const;
 
   // Nothing happens for the language already applied; false then. Otherwise rebuilds the font table,
-  // loads the entry's texts and Qt's own (file dialogs, standard buttons) for its locale (an index beyond
-  // the list leaves the texts as they are), stores its id and returns true: the caller refreshes what
-  // the resource manager does not track.
+  // loads the entry's texts and Qt's own (file dialogs, standard buttons) for its locale, makes that
+  // locale the default one (an index beyond the list leaves the texts and the locale as they are),
+  // stores its id and returns true: the caller refreshes what the resource manager does not track.
   bool SetLanguage(int index);
 
   int Current() const { return current_; }
@@ -60,6 +60,8 @@ class LanguageSwitch {
   int current_ = kNone;
   // Qt's translations of its own dialogs; none installed for a locale Qt has no texts for.
   std::unique_ptr<QTranslator> toolkitTexts_;
+  // The texts of Qt's dialogs that its catalogues leave out, from the language files; asked after them.
+  std::unique_ptr<QTranslator> toolkitFillIns_;
 };
 
 }  // namespace nimbel

@@ -62,8 +62,10 @@ class CMainWnd final : public CMessageWindow,
  public:
   static constexpr const char* kSkinFile = "XML/main.ui";
   static constexpr const char* kRootName = "root";
-  static constexpr int kWidth = 800;
-  static constexpr int kHeight = 572;
+  // Room for every text of the pages in each language and for the product card with its profile drawer
+  // open while a write shows its progress, one control under the other.
+  static constexpr int kWidth = 880;
+  static constexpr int kHeight = 640;
   // The scale of the window's skin. Qt scales every window for its screen itself, so this stays at the
   // base value the message boxes expect.
   static constexpr int kBaseDpi = 96;

@@ -163,8 +163,12 @@ QString FillArguments(const QString& text, const QStringList& arguments) {
   return filled;
 }
 
-FileDialogs DesktopFileDialogs(const char* filter, const char* importTitleId, const char* exportTitleId) {
-  const QString files = QString::fromLatin1(filter);
+QString FilterText(const FileFilter& filter) {
+  return CResourceManager::Instance().Text(QLatin1String(filter.nameTextId)) + QLatin1Char('(') +
+         QLatin1String(filter.pattern) + QLatin1Char(')');
+}
+
+FileDialogs DesktopFileDialogs(FileFilter filter, const char* importTitleId, const char* exportTitleId) {
   const QString importTitle = QString::fromLatin1(importTitleId);
   const QString exportTitle = QString::fromLatin1(exportTitleId);
   return {
@@ -176,13 +180,14 @@ FileDialogs DesktopFileDialogs(const char* filter, const char* importTitleId, co
           text = FillArguments(CResourceManager::Instance().Text(message.textId), message.arguments);
         return ShowMessageBox(parent, QString(), text, dpi, true, message.buttons) == 1;
       },
-      [files, importTitle](QWidget* parent) {
+      // The texts are looked up when a dialog opens, so it speaks the language chosen since.
+      [filter, importTitle](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, CResourceManager::Instance().Text(importTitle), QString(),
-                                            files);
+                                            FilterText(filter));
       },
-      [files, exportTitle](QWidget* parent, const QString& suggestedName) {
+      [filter, exportTitle](QWidget* parent, const QString& suggestedName) {
         return QFileDialog::getSaveFileName(parent, CResourceManager::Instance().Text(exportTitle),
-                                            suggestedName, files);
+                                            suggestedName, FilterText(filter));
       },
   };
 }

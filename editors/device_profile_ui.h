@@ -60,9 +60,18 @@ struct FileDialogs {
   std::function<QString(QWidget* parent, const QString& suggestedName)> chooseExportFile;
 };
 using ProfileDialogs = FileDialogs;
+
+// The files a dialog offers: the language text that names them and the pattern that picks them.
+struct FileFilter {
+  const char* nameTextId;
+  const char* pattern;
+};
+// The filter as the dialog shows it, in the current language: "Profile Files(*.json)".
+QString FilterText(const FileFilter& filter);
+
 // The skin's message box and the desktop's file dialogs with `filter`, titled by language text ids.
-FileDialogs DesktopFileDialogs(const char* filter, const char* importTitleId, const char* exportTitleId);
-// The same with the filter "Profile Files(*.json)".
+FileDialogs DesktopFileDialogs(FileFilter filter, const char* importTitleId, const char* exportTitleId);
+// The same with the profile files' filter, "Profile Files(*.json)" in English.
 ProfileDialogs DesktopProfileDialogs();
 
 // The language text that says why a save failed.
@@ -78,7 +87,7 @@ class CDeviceProfileUI : public QWidget, public IProfileList, public ITimerTarge
   static constexpr int kProfileSwitchTimer = 1055;
   static constexpr int kProfileSwitchDelayMs = 400;
   static constexpr const char* kSkinFile = "XML/CustomControlXML/DeviceProfile.ui";
-  static constexpr const char* kFileFilter = "Profile Files(*.json)";
+  static constexpr FileFilter kFileFilter{"profile_file_filter_text", "*.json"};
 
   // Makes skins that declare the class build this one.
   static void Register();

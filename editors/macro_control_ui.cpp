@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -65,7 +67,7 @@ const char* NotWrittenText(WriteFailure failure) {
       return kNotWritten;
   }
 }
-constexpr const char* kFileFilter = "Macro Files(*.mac)";
+constexpr FileFilter kFileFilter{"macro_file_filter_text", "*.mac"};
 constexpr const char* kImportTitle = "macro_import_text";
 constexpr const char* kExportTitle = "macro_export_text";
 
@@ -77,7 +79,8 @@ constexpr int kMaxDelayDigits = 5;
 constexpr int kMaxMoveDistance = 255;
 // Tall enough for the delay edit with its frame.
 constexpr int kRowHeight = 36;
-constexpr int kDelayEditWidth = 60;
+// What a line edit keeps inside its frame beside the text: a margin on each side and the cursor.
+constexpr int kLineEditTextSlack = 2 * 2 + 1;
 
 // Row looks.
 constexpr const char* kKeyStyle = "macroKey";
@@ -161,6 +164,19 @@ QLabel* StyledLabel(const QString& text, const char* style, QWidget* parent) {
   return label;
 }
 
+// As wide as the longest delay needs in the edit's own font, padding and frame, whatever the theme.
+int DelayEditWidth(QLineEdit* delay) {
+  delay->ensurePolished();
+  QStyleOptionFrame option;
+  option.initFrom(delay);
+  option.lineWidth = delay->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, delay);
+  const QMargins margins = delay->textMargins();
+  const QSize text(delay->fontMetrics().horizontalAdvance(QString::number(kMaxDelay)) + kLineEditTextSlack +
+                       margins.left() + margins.right(),
+                   delay->fontMetrics().height());
+  return delay->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, delay).width();
+}
+
 QWidget* EventRow(const MacroEvent& event, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("macro_action"));
@@ -184,7 +200,7 @@ QWidget* EventRow(const MacroEvent& event, QWidget* parent) {
   delay->setMaxLength(kMaxDelayDigits + 1);
   delay->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), delay));
-  delay->setFixedWidth(kDelayEditWidth);
+  delay->setFixedWidth(DelayEditWidth(delay));
   delay->setToolTip(Text("macro_delay_tip"));
   layout->addWidget(delay);
   return row;

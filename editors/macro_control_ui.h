@@ -71,7 +71,7 @@ inline constexpr const char* kMoveLayout = "mouse_move_layout";
 
 // The boxes and file dialogs the editor opens. Tests answer them without a user.
 using MacroDialogs = FileDialogs;
-// The skin's message box and the desktop's file dialogs with the filter "Macro Files(*.mac)".
+// The skin's message box and the desktop's file dialogs with the filter "Macro Files(*.mac)" in English.
 MacroDialogs DesktopMacroDialogs();
 
 // Where recording from every keyboard and mouse reads: the computer's input nodes by default; tests give

@@ -18,7 +18,7 @@ namespace {
 
 using namespace shoot_control;
 
-constexpr const char* kFileFilter = "Shoot Files(*.shoot)";
+constexpr FileFilter kFileFilter{"shoot_file_filter_text", "*.shoot"};
 constexpr const char* kFileExtension = ".shoot";
 constexpr const char* kImportTitle = "shoot_import_title_text";
 constexpr const char* kExportTitle = "shoot_export_title_text";

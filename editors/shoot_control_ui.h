@@ -39,7 +39,7 @@ inline constexpr const char* kEditorLayout = "bullet_edit_layout";
 
 // The boxes and file dialogs the editor opens. Tests answer them without a user.
 using ShootDialogs = FileDialogs;
-// The skin's message box and the desktop's file dialogs with the filter "Shoot Files(*.shoot)".
+// The skin's message box and the desktop's file dialogs with the filter "Shoot Files(*.shoot)" in English.
 ShootDialogs DesktopShootDialogs();
 
 // The language text ids of the four patterns' names, which the key panel's pattern list shows.

@@ -11,6 +11,7 @@
 #include "ui/control_factory.h"
 #include "ui/resource_manager.h"
 #include "ui/skin_attributes.h"
+#include "ui/skin_combo_box.h"
 #include "ui/skin_folder.h"
 
 namespace nimbel {
@@ -18,6 +19,8 @@ namespace {
 
 // Real skins nest a few levels (window, page, panel, sub-panel); a deeper chain is a skin including itself.
 constexpr int kMaxSkinNesting = 16;
+// Built as SkinComboBox, whose list opens wide enough for its items.
+constexpr const char* kComboBoxClass = "QComboBox";
 int skinNesting = 0;
 
 class NestingGuard {
@@ -56,6 +59,7 @@ SkinLoader::SkinLoader(IDialogBuilderCallback* callback, QObject* parent)
 QWidget* SkinLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
   QWidget* widget = CControlFactory::Instance().CreateControl(className, parent);
   if (widget == nullptr && callback_ != nullptr) widget = callback_->CreateControl(className, parent);
+  if (widget == nullptr && className == QLatin1String(kComboBoxClass)) widget = new SkinComboBox(parent);
   if (widget == nullptr) {
     // A class of the skin's own that nothing here makes (a device page's root, built by its device):
     // its base class, which is what the form builder would fall back to after a warning.

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <array>
 #include <optional>
 
+#include "editors/macro_control_ui.h"
 #include "platform/settings_file.h"
 #include "ui/resource_manager.h"
 
@@ -71,6 +81,57 @@ TEST_F(LanguageTest, QtsOwnDialogsFollowTheLanguage) {
   EXPECT_EQ(cancel(), QStringLiteral("取消"));
   ASSERT_TRUE(language.SetLanguage(0));
   EXPECT_EQ(cancel(), QStringLiteral("Cancel"));
+}
+
+// What a file dialog shows the user, read while it is open.
+struct FileDialogTexts {
+  QStringList filters;
+  QString lookIn;
+  QString folderType;
+};
+
+TEST_F(LanguageTest, TheFileDialogsSpeakTheChosenLanguage) {
+  LanguageSwitch language(WriteList(kTwoLanguages), settings_);
+  ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("macros")));
+  const QString folder = folder_.filePath(QStringLiteral("macros"));
+  struct Case {
+    int index;
+    QLocale::Language locale;
+    FileDialogTexts texts;
+  };
+  const std::array<Case, 2> cases{{
+      {1,
+       QLocale::Chinese,
+       {{QStringLiteral("宏文件(*.mac)")}, QStringLiteral("查找范围："), QStringLiteral("文件夹")}},
+      {0,
+       QLocale::English,
+       {{QStringLiteral("Macro Files(*.mac)")}, QStringLiteral("Look in:"), QStringLiteral("Folder")}},
+  }};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(language.SetLanguage(c.index));
+    EXPECT_EQ(QLocale().language(), c.locale);
+    FileDialogTexts shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown.filters = dialog->nameFilters();
+      if (const auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+        shown.lookIn = lookIn->text();
+      dialog->setDirectory(folder_.path());
+      const auto* files = dialog->findChild<QFileSystemModel*>();
+      ASSERT_NE(files, nullptr);
+      // The folder's row comes from the model's own thread.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return files->index(folder).isValid() && !files->type(files->index(folder)).isEmpty(); },
+          15000));
+      shown.folderType = files->type(files->index(folder));
+      dialog->reject();
+    });
+    EXPECT_TRUE(DesktopMacroDialogs().chooseImportFile(nullptr).isEmpty());
+    EXPECT_EQ(shown.filters, c.texts.filters);
+    EXPECT_EQ(shown.lookIn, c.texts.lookIn);
+    EXPECT_EQ(shown.folderType, c.texts.folderType);
+  }
 }
 
 TEST_F(LanguageTest, EmptyOrMissingListKeepsTheTexts) {
