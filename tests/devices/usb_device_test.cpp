@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <algorithm>
@@ -225,8 +226,14 @@ TEST(UsbDeviceLighting, EditsPressesAndFrameReadsMeetOnlyThroughRequestsAndSnaps
   reactive.colour = {0, 0, 255};
   device.SetLightParameters(reactive);
   ASSERT_TRUE(ProcessEventsUntil([&] { return device.GetLightFrame()[0].intensity == 0; }));
-  mouse.PressButton(0);
+  // The fade can end before the reactive mode itself is taken, and a press before that lights nothing;
+  // pressing again until a frame shows the light keeps the check free of the machine's load.
+  QElapsedTimer sincePress;
   EXPECT_TRUE(ProcessEventsUntil([&] {
+    if (!sincePress.isValid() || sincePress.elapsed() >= 50) {
+      mouse.PressButton(0);
+      sincePress.start();
+    }
     const LedEntry led = device.GetLightFrame()[2];
     return led.intensity > 0 && led.blue == 255;
   }));
