@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMetaObject>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -163,6 +166,40 @@ QString FillArguments(const QString& text, const QStringList& arguments) {
   return filled;
 }
 
+namespace {
+
+// Qt's file list writes a file's date in the system's locale; this one writes it in the program's
+// language, which the language choice makes the default locale.
+class LanguageDates final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files == nullptr || index.column() != kDateColumn || role != Qt::DisplayRole)
+      return QIdentityProxyModel::data(index, role);
+    return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+  }
+
+ private:
+  // The file list's columns: name, size, type, date modified.
+  static constexpr int kDateColumn = 3;
+};
+
+QString ChooseFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& title,
+                   const QString& suggestedName, const QString& filter) {
+  // As Qt's own getSaveFileName, a suggested name that is no folder is the file first selected.
+  QFileDialog dialog(parent, title, suggestedName, filter);
+  dialog.setAcceptMode(mode);
+  if (mode == QFileDialog::AcceptOpen) dialog.setFileMode(QFileDialog::ExistingFile);
+  // A desktop's own dialog ignores the model and speaks the desktop's language.
+  dialog.setProxyModel(new LanguageDates(&dialog));
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
 QString FilterText(const FileFilter& filter) {
   return CResourceManager::Instance().Text(QLatin1String(filter.nameTextId)) + QLatin1Char('(') +
          QLatin1String(filter.pattern) + QLatin1Char(')');
@@ -182,12 +219,12 @@ FileDialogs DesktopFileDialogs(FileFilter filter, const char* importTitleId, con
       },
       // The texts are looked up when a dialog opens, so it speaks the language chosen since.
       [filter, importTitle](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, CResourceManager::Instance().Text(importTitle), QString(),
-                                            FilterText(filter));
+        return ChooseFile(parent, QFileDialog::AcceptOpen, CResourceManager::Instance().Text(importTitle),
+                          QString(), FilterText(filter));
       },
       [filter, exportTitle](QWidget* parent, const QString& suggestedName) {
-        return QFileDialog::getSaveFileName(parent, CResourceManager::Instance().Text(exportTitle),
-                                            suggestedName, FilterText(filter));
+        return ChooseFile(parent, QFileDialog::AcceptSave, CResourceManager::Instance().Text(exportTitle),
+                          suggestedName, FilterText(filter));
       },
   };
 }

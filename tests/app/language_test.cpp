@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,8 @@ TEST_F(LanguageTest, TheFileDialogsSpeakTheChosenLanguage) {
     ASSERT_TRUE(language.SetLanguage(c.index));
     EXPECT_EQ(QLocale().language(), c.locale);
     FileDialogTexts shown;
+    QString date;
+    QString dateInTheLanguage;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
@@ -125,12 +128,20 @@ TEST_F(LanguageTest, TheFileDialogsSpeakTheChosenLanguage) {
           [&] { return files->index(folder).isValid() && !files->type(files->index(folder)).isEmpty(); },
           15000));
       shown.folderType = files->type(files->index(folder));
+      const QModelIndex dateCell = files->index(folder).siblingAtColumn(3);
+      // What the list shows: through the dialog's proxy when it has one.
+      const QAbstractProxyModel* shownFiles = dialog->proxyModel();
+      date = (shownFiles != nullptr ? shownFiles->mapFromSource(dateCell) : dateCell).data().toString();
+      dateInTheLanguage = QLocale(c.locale).toString(files->lastModified(dateCell), QLocale::ShortFormat);
       dialog->reject();
     });
     EXPECT_TRUE(DesktopMacroDialogs().chooseImportFile(nullptr).isEmpty());
     EXPECT_EQ(shown.filters, c.texts.filters);
     EXPECT_EQ(shown.lookIn, c.texts.lookIn);
     EXPECT_EQ(shown.folderType, c.texts.folderType);
+    // The list's dates follow the language, not the system's locale.
+    EXPECT_FALSE(date.isEmpty());
+    EXPECT_EQ(date, dateInTheLanguage);
   }
 }
 
