@@ -29,7 +29,6 @@ using test::kWaitMs;
 constexpr std::array<int, 2> kLanguages{0, 1};  // English, Simplified Chinese
 constexpr int kSubPageCount = 8;
 constexpr int kButtonsSubPage = 2;
-constexpr int kMacrosSubPage = 5;
 // What a line edit keeps inside its frame beside the text: a margin on each side and the cursor.
 constexpr int kLineEditTextSlack = 2 * 2 + 1;
 // A write this slow shows its progress line long enough to be looked at.
